@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A settings file read and written one key at a time with the rules of initext.h.
+//
+// Creating the object only records the name. Every read looks at the file as it is on disk: a
+// missing or unreadable file, or anything that is not a regular file, reads as empty. Strings
+// are cut to their first MaxValueLength bytes (never in the middle of a UTF-8 sequence).
+// Integers go through IntFromText with the default as fallback; booleans are integers whose
+// fallback is 1 or 0, true when not 0.
+//
+// Every write reaches the disk before it returns, and replaces the file as a whole: the new
+// text is written to a temporary file beside it, synced, given the old file's mode, and renamed
+// over it, so a crash or a full disk leaves either the old or the new file, never a part. A
+// read-only file (no write bit set, or not writable by this process) and a file in a read-only
+// folder are refused and left as they are. Every refusal or failure throws platform::Error.
+// A symbolic link is followed: the file it points to is replaced, the link stays.
+class IniFile {
+ public:
+  static constexpr std::size_t MaxValueLength = 2047;
+  // Files larger than this are treated as unreadable (defaults) and unwritable.
+  static constexpr std::size_t MaxFileSize = 64u << 20;
+
+  explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  const std::string& FileName() const { return fileName_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t def) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+ private:
+  std::string fileName_;
+};
+
+}  // namespace platform
