@@ -1,1 +1,26 @@
-// placeholder
+#include "app/globals.h"
+
+TServerInfo Server;
+std::string AppPath;
+std::int32_t Timeout = 0;
+bool PlaySound = false;
+bool ProbeOk = false;
+std::int32_t RefuseCount = 0;
+bool Busy = false;
+bool FirstRun = true;
+
+TfrmMain* frmMain = nullptr;
+TfrmOptions* frmOptions = nullptr;
+
+void ResetGlobalsToLoadValues() {
+  Server = TServerInfo{};
+  AppPath.clear();
+  Timeout = 0;
+  PlaySound = false;
+  ProbeOk = false;
+  RefuseCount = 0;
+  Busy = false;
+  FirstRun = true;
+  frmMain = nullptr;
+  frmOptions = nullptr;
+}

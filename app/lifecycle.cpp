@@ -1,1 +1,46 @@
-// placeholder
+// Start-up, first activation and shutdown of the status window.
+
+#include <exception>
+
+#include "app/apppath.h"
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "monitor/probe.h"
+#include "platform/application.h"
+#include "platform/files.h"
+
+using platform::Application;
+
+void TfrmMain::FormCreate(QObject* /*Sender*/) {
+  Application::SetTitle(QStringLiteral("Ombrivo"));
+  RefuseCount = RefuseGraceLimit;
+  AppPath = CurrentAppPath();
+  ReadIni();
+
+  const std::string sound = AppPath + "online.wav";
+  if (platform::FileExists(sound)) {
+    MP.FileName = sound;
+    try {
+      MP.Open();
+    } catch (const std::exception& e) {
+      // Reported, then start-up goes on without sound.
+      Application::ShowException(e);
+    }
+  }
+
+  PlaceInCorner();
+}
+
+void TfrmMain::FormActivate(QObject* /*Sender*/) {
+  if (!FirstRun) return;
+  Application::HideTaskbarButton();
+  // Paint the window before the first poll holds the GUI thread.
+  Application::ProcessMessages();
+  TimerTimer(nullptr);
+  FirstRun = false;
+}
+
+void TfrmMain::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/) {
+  WriteIni();
+  MP.Close();
+}

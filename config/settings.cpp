@@ -1,1 +1,72 @@
-// placeholder
+// Reading server.ini and options.ini at start-up, writing options.ini at shutdown.
+
+#include "config/settings.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "platform/application.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+
+using platform::IniFile;
+
+namespace {
+QString Text(const std::string& bytes) {
+  return QString::fromStdString(bytes);
+}
+}  // namespace
+
+std::uint32_t IntervalFromRefresh(std::int32_t seconds) {
+  if (seconds <= 0) return 0;
+  if (seconds > MaxRefreshSeconds) seconds = MaxRefreshSeconds;
+  return static_cast<std::uint32_t>(seconds) * 1000u;
+}
+
+void TfrmMain::ReadIni() {
+  {
+    const IniFile options(AppPath + settings::kOptionsFile);
+    Timeout = options.ReadInteger("Options", "Timeout", settings::kDefaultTimeout);
+    const std::int32_t refresh =
+        options.ReadInteger("Options", "Refresh", settings::kDefaultRefresh);
+    Timer.SetInterval(IntervalFromRefresh(refresh));
+    SetAlphaBlend(options.ReadBool("Options", "Transparent", true));
+    PlaySound = options.ReadBool("Options", "Sound", true);
+  }
+  {
+    const IniFile server(AppPath + settings::kServerFile);
+    Server.Title = server.ReadString("Server", "Title", "localhost");
+    Server.IP1 = server.ReadString("Server", "IP1", "127.0.0.1");
+    Server.IP2 = server.ReadString("Server", "IP2", "127.0.0.1");
+    Server.Port1 = server.ReadInteger("Server", "Port1", 2106);
+    Server.Port2 = server.ReadInteger("Server", "Port2", 7777);
+    Server.Name1 = server.ReadString("Server", "Name1", "Login");
+    Server.Name2 = server.ReadString("Server", "Name2", "Game");
+    Server.Link1 = server.ReadString("Server", "Link1", "http://127.0.0.1");
+    Server.Link2 = server.ReadString("Server", "Link2", "http://127.0.0.1");
+    iLink1->setText(Text(server.ReadString("Server", "LName1", "Link #1")));
+    iLink2->setText(Text(server.ReadString("Server", "LName2", "Link #2")));
+  }
+  SetCaption(Label1, Text(Server.Name1 + ":"));
+  SetCaption(Label2, Text(Server.Name2 + ":"));
+  iServer->setText(Text(Server.Title));
+
+  if (!platform::FileExists(AppPath + settings::kServerFile)) {
+    platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),
+                                      QStringLiteral("Error"), platform::MessageIcon::Error);
+  }
+}
+
+void TfrmMain::WriteIni() {
+  try {
+    IniFile options(AppPath + settings::kOptionsFile);
+    options.WriteInteger("Options", "Timeout", Timeout);
+    options.WriteInteger("Options", "Refresh", static_cast<std::int32_t>(Timer.Interval() / 1000u));
+    options.WriteBool("Options", "Transparent", AlphaBlend());
+    options.WriteBool("Options", "Sound", PlaySound);
+  } catch (...) {
+    // A settings file that cannot be written keeps what it had; shutdown goes on.
+  }
+}

@@ -1,1 +1,206 @@
-// placeholder
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
+
+#include "platform/form.h"
+#include "platform/shutdownsignals.h"
+#include "platform/x11hints.h"
+
+namespace platform {
+namespace {
+
+// How long Run waits for the window manager to activate the main form before it delivers the
+// activation itself. Some window managers never focus a new window (focus-stealing rules, or
+// none running); the first activation is what starts monitoring, so it must not depend on that.
+constexpr int kActivationGraceMs = 500;
+
+struct State {
+  QString title;
+  MessageBoxHook hook;
+  std::vector<QPointer<Form>> forms;
+  bool terminated = false;
+  bool taskbarHidden = false;
+  QObject* showWatcher = nullptr;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+// Keeps every window shown after HideTaskbarButton out of the task bar. The show event comes
+// before the window is mapped, and the window manager only takes the request for a mapped
+// window, so the request is sent once the event loop runs again.
+class ShowWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow()) {
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, this, [guard] {
+          if (guard && guard->isVisible()) KeepOutOfTaskbar(guard);
+        });
+      }
+    }
+    return false;
+  }
+};
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void Application::SetTitle(const QString& title) {
+  S().title = title;
+  QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString Application::Title() {
+  return S().title;
+}
+
+void Application::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::SetMessageBoxHook(MessageBoxHook hook) {
+  S().hook = std::move(hook);
+}
+
+void Application::MessageBox(const QString& text, const QString& caption, MessageIcon icon) {
+  if (S().hook) {
+    S().hook(MessageBoxRequest{text, caption, icon});
+    return;
+  }
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+QString Application::ErrorBoxText(const std::string& message) {
+  QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') text += '.';
+  return text;
+}
+
+void Application::ShowException(const std::exception& error) {
+  MessageBox(ErrorBoxText(error.what()), Title(), MessageIcon::Error);
+}
+
+void Application::ShowExceptionNoThrow(const std::exception& e) noexcept {
+  try {
+    ShowException(e);
+  } catch (...) {
+  }
+}
+
+void Application::ShowUnknownExceptionNoThrow() noexcept {
+  try {
+    MessageBox(ErrorBoxText("Unknown error"), Title(), MessageIcon::Error);
+  } catch (...) {
+  }
+}
+
+void Application::Register(Form* form) {
+  State& s = S();
+  if (s.forms.empty()) {
+    // The program ends when its main form closes, not when its last window is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The signals by which the system asks a program to end save the options as a close
+    // does, from the start on (a box shown while the main form is created included).
+    InstallShutdownHandlers([] {
+      if (Form* f = MainForm()) f->close();
+      Terminate();
+    });
+  }
+  s.forms.emplace_back(form);
+  Guard([form] {
+    if (form->OnCreate) form->OnCreate();
+  });
+}
+
+Form* Application::MainForm() {
+  State& s = S();
+  return s.forms.empty() ? nullptr : s.forms.front().data();
+}
+
+void Application::Terminate() {
+  S().terminated = true;
+  QCoreApplication::quit();
+}
+
+bool Application::Terminated() {
+  return S().terminated;
+}
+
+int Application::Run() {
+  Form* main = MainForm();
+  if (main == nullptr) return 0;
+  // At the end of the desktop session the options are saved as a close does; the session
+  // manager may still cancel the log-off, so the window stays.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, main, [] {
+    if (Form* f = MainForm()) f->CloseQuery();
+  });
+  int code = 0;
+  if (!Terminated()) {
+    main->show();
+    main->raise();
+    main->activateWindow();
+    QPointer<Form> guard(main);
+    QTimer::singleShot(kActivationGraceMs, main, [guard] {
+      if (guard && guard->isVisible() && !guard->WasActivated()) guard->ActivateNow();
+    });
+    code = QCoreApplication::exec();
+  }
+  // Windows go in the order they were created; the main form's components (tray icon, sound
+  // device, timer) with it.
+  for (auto& f : S().forms) delete f.data();
+  S().forms.clear();
+  return code;
+}
+
+void Application::HideTaskbarButton() {
+  State& s = S();
+  if (!s.taskbarHidden) {
+    s.taskbarHidden = true;
+    s.showWatcher = new ShowWatcher(qApp);
+    qApp->installEventFilter(s.showWatcher);
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) KeepOutOfTaskbar(w);
+}
+
+bool Application::TaskbarButtonHidden() {
+  return S().taskbarHidden;
+}
+
+void Application::ResetForTesting() {
+  State& s = S();
+  for (auto& f : s.forms) delete f.data();
+  s.forms.clear();
+  s.terminated = false;
+  s.taskbarHidden = false;
+  delete s.showWatcher;
+  s.showWatcher = nullptr;
+}
+
+}  // namespace platform

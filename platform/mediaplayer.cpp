@@ -1,1 +1,38 @@
-// placeholder
+#include "platform/mediaplayer.h"
+
+#include "platform/errors.h"
+#include "platform/sdlaudio.h"
+
+namespace platform {
+namespace {
+
+SoundBackendFactory& Factory() {
+  static SoundBackendFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void MediaPlayer::SetBackendFactory(SoundBackendFactory factory) {
+  Factory() = std::move(factory);
+}
+
+void MediaPlayer::Open() {
+  Close();
+  std::unique_ptr<SoundBackend> backend = Factory() ? Factory()() : MakeSdlBackend();
+  backend->Open(FileName);
+  backend_ = std::move(backend);
+}
+
+void MediaPlayer::Play() {
+  if (!backend_) throw Error(kNoDeviceOpen);
+  backend_->Play();
+}
+
+void MediaPlayer::Close() noexcept {
+  if (!backend_) return;
+  backend_->Close();
+  backend_.reset();
+}
+
+}  // namespace platform

@@ -1,1 +1,77 @@
-// placeholder
+// What the status window looks like, and where it is placed.
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+
+#include "app/frmmain.h"
+#include "ui/placement.h"
+
+namespace {
+
+QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
+  label->move(left, top);
+  label->adjustSize();
+  label->setFixedHeight(13);
+  return label;
+}
+
+}  // namespace
+
+void TfrmMain::CreateWindowContent() {
+  setWindowTitle(QStringLiteral("Ombrivo"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
+
+  Image1 = new QLabel(this);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/images/background.xpm")));
+  Image1->move(0, 0);
+  Image1->adjustSize();
+  Label1 = MakeText(this, QStringLiteral("Name1:"), 24, 8);
+  Label2 = MakeText(this, QStringLiteral("Name2:"), 24, 24);
+  l_s1 = MakeText(this, QStringLiteral("???"), 72, 8);
+  l_s2 = MakeText(this, QStringLiteral("???"), 72, 24);
+  SetAlphaBlend(true);
+  FitToContent();
+}
+
+void TfrmMain::SetAlphaBlend(bool on) {
+  alphaBlend_ = on;
+  setWindowOpacity(on ? AlphaBlendValue / 255.0 : 1.0);
+}
+
+void TfrmMain::SetCaption(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+  label->setFixedHeight(13);
+  FitToContent();
+}
+
+// The window is as large as the rectangle its content covers.
+void TfrmMain::FitToContent() {
+  QRect covered;
+  for (QWidget* child :
+       {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(l_s1), static_cast<QWidget*>(l_s2)})
+    covered |= child->geometry();
+  setFixedSize(covered.right() + 1, covered.bottom() + 1);
+}
+
+void TfrmMain::PlaceInCorner() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  move(CornerPosition(screen->availableGeometry().size(), size()));
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace platform {
+
+class Form;
+
+enum class MessageIcon { None, Information, Exclamation, Error };
+
+struct MessageBoxRequest {
+  QString text;
+  QString caption;
+  MessageIcon icon = MessageIcon::None;
+};
+
+// Called instead of showing a modal box; the call stands for the user pressing OK. Lets tests
+// run without anyone to close boxes.
+using MessageBoxHook = std::function<void(const MessageBoxRequest&)>;
+
+// The application object: title, message pump, modal boxes, error handling, forms and the main
+// loop. Everything here runs on the GUI thread.
+class Application {
+ public:
+  static void SetTitle(const QString& title);
+  static QString Title();
+
+  // Handles every event already queued (input, painting, timers, posted calls), then returns.
+  static void ProcessMessages();
+
+  // Modal box with one OK button; the program's windows take no input until it is closed.
+  static void MessageBox(const QString& text, const QString& caption, MessageIcon icon);
+  static void SetMessageBoxHook(MessageBoxHook hook);
+
+  // The standard error box: caption = title, stop icon, OK; text = the message with a full stop
+  // appended when it does not end in one already (see ErrorBoxText).
+  static void ShowException(const std::exception& error);
+  static QString ErrorBoxText(const std::string& message);
+
+  // Runs an event handler; an exception leaving it is shown in the standard error box and the
+  // program goes on. Qt never sees an exception.
+  template <class F>
+  static void Guard(F&& handler) noexcept {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      ShowExceptionNoThrow(e);
+    } catch (...) {
+      ShowUnknownExceptionNoThrow();
+    }
+  }
+
+  // Creates a form: `ref` is assigned before the form's OnCreate runs. The first form created
+  // becomes the main form, whose closing ends the main loop.
+  template <class T>
+  static void CreateForm(T*& ref) {
+    T* form = new T();
+    ref = form;
+    Register(form);
+  }
+  static Form* MainForm();
+
+  // Shows the main form, activates it and runs the event loop until the main form is closed or
+  // the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
+  static int Run();
+
+  // Ends the main loop at the next chance; also before Run has started it.
+  static void Terminate();
+  static bool Terminated();
+
+  // Removes the program's task-bar entries for the rest of the run: every window of the
+  // program that is shown from now on is kept out of the task bar as well.
+  static void HideTaskbarButton();
+  static bool TaskbarButtonHidden();
+
+  // Forgets the main form and the hidden task-bar state; for tests that create forms anew.
+  static void ResetForTesting();
+
+ private:
+  static void Register(Form* form);
+  static void ShowExceptionNoThrow(const std::exception& e) noexcept;
+  static void ShowUnknownExceptionNoThrow() noexcept;
+};
+
+}  // namespace platform

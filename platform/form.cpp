@@ -1,0 +1,57 @@
+#include "platform/form.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include "platform/application.h"
+
+namespace platform {
+
+Form::Form(QWidget* parent) : QWidget(parent) {}
+
+bool Form::CloseQuery() {
+  bool canClose = true;
+  bool failed = true;
+  Application::Guard([&] {
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    failed = false;
+  });
+  // A handler that failed has not said yes.
+  return canClose && !failed;
+}
+
+void Form::ActivateNow() {
+  wasActivated_ = true;
+  Application::Guard([this] {
+    if (OnActivate) OnActivate();
+  });
+}
+
+bool Form::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    const bool handled = QWidget::event(e);
+    ActivateNow();
+    return handled;
+  }
+  return QWidget::event(e);
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+  if (!CloseQuery()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (Application::MainForm() == this) Application::Terminate();
+}
+
+void Form::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) {
+    Application::Guard([this] {
+      if (OnShow) OnShow();
+    });
+  }
+}
+
+}  // namespace platform

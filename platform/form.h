@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace platform {
+
+// A top-level window whose life-cycle events run program handlers through Application::Guard.
+class Form : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form(QWidget* parent = nullptr);
+
+  std::function<void()> OnCreate;                    // once, right after creation
+  std::function<void()> OnActivate;                  // each time the window becomes the active one
+  std::function<void()> OnShow;                      // each time it goes from hidden to shown
+  std::function<void(bool& canClose)> OnCloseQuery;  // before it closes; false refuses
+
+  // Runs OnCloseQuery; true when the window may close.
+  bool CloseQuery();
+
+  // Whether the window has been activated at least once.
+  bool WasActivated() const { return wasActivated_; }
+
+  // Delivers the activation the window manager did not give (see Application::Run).
+  void ActivateNow();
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool wasActivated_ = false;
+};
+
+}  // namespace platform

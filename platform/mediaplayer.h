@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// What plays the sound: SDL's audio normally, a recording fake in tests.
+class SoundBackend {
+ public:
+  virtual ~SoundBackend() = default;
+  // Prepares `file` for playing and returns when the device is open; throws platform::Error
+  // with the sound system's description of the failure.
+  virtual void Open(const std::string& file) = 0;
+  // Starts the sound from its beginning if it has ended (or never played); a sound still
+  // playing goes on. Returns at once.
+  virtual void Play() = 0;
+  virtual void Close() noexcept = 0;
+};
+
+using SoundBackendFactory = std::function<std::unique_ptr<SoundBackend>()>;
+
+// Plays one sound file.
+class MediaPlayer {
+ public:
+  MediaPlayer() = default;
+  MediaPlayer(const MediaPlayer&) = delete;
+  MediaPlayer& operator=(const MediaPlayer&) = delete;
+  ~MediaPlayer() { Close(); }
+
+  std::string FileName;
+
+  // Opens the device for FileName, closing an open one first. Throws platform::Error with the
+  // sound system's description, or "Unknown error code" when it gives none.
+  void Open();
+  // Throws platform::Error("No MCI device open") when not open; errors while playing are not
+  // reported.
+  void Play();
+  // Nothing when not open.
+  void Close() noexcept;
+  bool IsOpen() const { return backend_ != nullptr; }
+
+  // Replaces the backend for players opened from now on; an empty factory restores SDL.
+  static void SetBackendFactory(SoundBackendFactory factory);
+
+ private:
+  std::unique_ptr<SoundBackend> backend_;
+};
+
+inline constexpr const char* kNoDeviceOpen = "No MCI device open";
+inline constexpr const char* kUnknownErrorCode = "Unknown error code";
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSystemTrayIcon;
+
+namespace platform {
+
+class ImageList;
+
+// The program's icon in the notification area: a picture from an image list and a tooltip.
+// The icon is there from creation on; when no tray host runs yet, it appears as soon as one
+// does.
+class TrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  // Longest tooltip the notification area shows; longer texts are cut there.
+  static constexpr int MaxHintLength = 127;
+
+  TrayIcon(const ImageList& icons, QObject* parent = nullptr);
+  ~TrayIcon() override;
+
+  int IconIndex() const { return iconIndex_; }
+  void SetIconIndex(int index);  // shown at once
+
+  const QString& Hint() const { return hint_; }
+  void SetHint(const QString& hint);  // replaced at once
+  // The tooltip as handed to the notification area.
+  QString ShownHint() const;
+
+  // Sends the current picture and tooltip to the notification area again.
+  void Refresh();
+
+  QSystemTrayIcon* Native() const { return tray_; }
+
+ private:
+  const ImageList& icons_;
+  QSystemTrayIcon* tray_;
+  int iconIndex_ = 0;
+  QString hint_ = QStringLiteral("???");
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Asks the window manager to keep a shown top-level window out of the task bar (EWMH
+// _NET_WM_STATE_SKIP_TASKBAR), and above other windows when it has Qt::WindowStaysOnTopHint.
+// Both go in one message: sent one by one, the window manager sometimes drops one of them.
+// The window manager forgets the state when the window is hidden, so send it after each show.
+// Does nothing off X11 (offscreen, Wayland).
+void KeepOutOfTaskbar(QWidget* window);
+
+// True when the program talks to an X server.
+bool HasX11Connection();
+
+}  // namespace platform

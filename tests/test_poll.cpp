@@ -1,0 +1,200 @@
+// The poll cycle: status texts, tooltip, tray picture and sound, against real loopback servers.
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "support/appfixture.h"
+#include "support/loopbackserver.h"
+
+using testsupport::LoopbackServer;
+using testsupport::ProgramFixture;
+
+namespace {
+
+QColor TextColour(const QLabel* label) {
+  return label->palette().color(QPalette::WindowText);
+}
+
+// A poll as the timer delivers it: through the handler guard.
+void Tick() {
+  platform::Application::Guard([] { frmMain->TimerTimer(&frmMain->Timer); });
+}
+
+const QColor kLime(0, 255, 0);
+const QColor kRed(255, 0, 0);
+
+}  // namespace
+
+class PollTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    fx_ = std::make_unique<ProgramFixture>();
+    up_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
+    // Offline endpoints never answer, so the refusal grace plays no part here.
+    silent_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Silent);
+    down_ = silent_->Port();
+    fx_->Write("options.ini", "[Options]\nTimeout=20\n");
+  }
+  void cleanup() {
+    fx_.reset();
+    up_.reset();
+    silent_.reset();
+  }
+
+  void showsResults_data() {
+    QTest::addColumn<bool>("up1");
+    QTest::addColumn<bool>("up2");
+    QTest::addColumn<QString>("names");  // extra server.ini lines
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("default names, 1 online, 2 offline") << true << false << ""
+                                                        << "Login: Online\r\nGame: Offline";
+    QTest::newRow("both online") << true << true << ""
+                                 << "Login: Online\r\nGame: Online";
+    QTest::newRow("empty names, both offline") << false << false << "Name1=\nName2=\n"
+                                               << ": Offline\r\n: Offline";
+    QTest::newRow("own names, 1 offline, 2 online") << false << true << "Name1=Auth\nName2=World\n"
+                                                    << "Auth: Offline\r\nWorld: Online";
+  }
+  void showsResults() {
+    QFETCH(bool, up1);
+    QFETCH(bool, up2);
+    QFETCH(QString, names);
+    QFETCH(QString, hint);
+    fx_->WriteServerIni(up1 ? up_->Port() : down_, up2 ? up_->Port() : down_, names.toStdString());
+    fx_->Start();
+
+    frmMain->TimerTimer(nullptr);
+
+    QCOMPARE(frmMain->l_s1->text(), up1 ? "Online" : "Offline");
+    QCOMPARE(TextColour(frmMain->l_s1), up1 ? kLime : kRed);
+    QCOMPARE(frmMain->l_s2->text(), up2 ? "Online" : "Offline");
+    QCOMPARE(TextColour(frmMain->l_s2), up2 ? kLime : kRed);
+    QCOMPARE(frmMain->cicon.Hint(), hint);
+    QCOMPARE(frmMain->cicon.IconIndex(), up1 ? 1 : 0);
+    QVERIFY(!Busy);
+  }
+
+  void longTooltipIsCutWhereShownOnly() {
+    const std::string name(100, 'N');
+    fx_->WriteServerIni(up_->Port(), up_->Port(), "Name1=" + name + "\nName2=" + name + "\n");
+    fx_->Start();
+    frmMain->TimerTimer(nullptr);
+    const QString full = QString::fromStdString(name + ": Online\r\n" + name + ": Online");
+    QCOMPARE(frmMain->cicon.Hint(), full);
+    QCOMPARE(frmMain->cicon.ShownHint(), full.left(127).replace("\r\n", "\n"));
+    QCOMPARE(frmMain->Label1->text(), QString::fromStdString(name + ":"));
+  }
+
+  // Each pump shows "Looking" for the endpoint about to be probed and the result of the one
+  // before it.
+  void pumpsShowLookingBeforeEachProbe() {
+    fx_->WriteServerIni(up_->Port(), down_);
+    fx_->Start();
+    QStringList seen;
+    QTimer peek;  // fires at every pump
+    connect(&peek, &QTimer::timeout, [&seen] {
+      seen << frmMain->l_s1->text() + "/" + frmMain->l_s2->text() + "/" +
+                  TextColour(frmMain->l_s1).name() + "/" + TextColour(frmMain->l_s2).name();
+    });
+    peek.start(0);
+    frmMain->TimerTimer(nullptr);
+    peek.stop();
+    QCOMPARE(seen, QStringList({"Looking/???/#aaaaaa/#ffffff", "Online/Looking/#00ff00/#aaaaaa"}));
+  }
+
+  // step 12: table of (picture before, endpoint 1, first run, sound option, file) → result
+  void pictureAndSound_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("up1");
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<bool>("soundOption");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("plays");
+    QTest::newRow("comes online") << 0 << true << false << true << true << 1 << 1;
+    QTest::newRow("first poll never plays") << 0 << true << true << true << true << 1 << 0;
+    QTest::newRow("still online") << 1 << true << false << true << true << 1 << 0;
+    QTest::newRow("goes offline") << 1 << false << false << true << true << 0 << 0;
+    QTest::newRow("still offline") << 0 << false << false << true << true << 0 << 0;
+    QTest::newRow("sound option off") << 0 << true << false << false << true << 1 << 0;
+    QTest::newRow("file removed since start") << 0 << true << false << true << false << 1 << 0;
+  }
+  void pictureAndSound() {
+    QFETCH(int, before);
+    QFETCH(bool, up1);
+    QFETCH(bool, firstRun);
+    QFETCH(bool, soundOption);
+    QFETCH(bool, file);
+    QFETCH(int, after);
+    QFETCH(int, plays);
+    fx_->WriteServerIni(up1 ? up_->Port() : down_, down_);
+    fx_->Write("online.wav", "RIFF");
+    fx_->Start();
+    QVERIFY(frmMain->MP.IsOpen());
+    if (!file) QFile::remove(QString::fromStdString(fx_->Path("online.wav")));
+    frmMain->cicon.SetIconIndex(before);
+    FirstRun = firstRun;
+    PlaySound = soundOption;
+
+    frmMain->TimerTimer(nullptr);
+
+    QCOMPARE(frmMain->cicon.IconIndex(), after);
+    QCOMPARE(fx_->sound->Plays(), plays);
+    QVERIFY(fx_->boxes.empty());
+  }
+
+  // The sound file appeared after start-up: the device was never opened.
+  void playFailureShowsErrorBoxAndClearsBusy() {
+    fx_->WriteServerIni(up_->Port(), down_);
+    fx_->Start();
+    fx_->Write("online.wav", "RIFF");
+    FirstRun = false;
+    Tick();
+
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QCOMPARE(fx_->boxes[0].text, "No MCI device open.");
+    QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
+    QVERIFY(fx_->boxes[0].icon == platform::MessageIcon::Error);
+    QVERIFY(!Busy);
+    QCOMPARE(frmMain->l_s1->text(), "Online");
+    QCOMPARE(frmMain->cicon.IconIndex(), 1);
+    QCOMPARE(frmMain->cicon.Hint(), "Login: Online\r\nGame: Offline");
+
+    // Monitoring goes on, and the failure comes back at the next change to online.
+    frmMain->cicon.SetIconIndex(0);
+    Tick();
+    QCOMPARE(fx_->boxes.size(), size_t{2});
+  }
+
+  // A poll asked for from one of the pumps of a running poll is dropped, not queued.
+  void pollRequestedDuringPollIsDropped() {
+    fx_->WriteServerIni(up_->Port(), up_->Port());
+    fx_->Start();
+    int nested = 0;
+    QTimer::singleShot(0, [&] {
+      QVERIFY(Busy);
+      frmMain->TimerTimer(nullptr);
+      ++nested;
+    });
+    frmMain->TimerTimer(nullptr);
+    QCOMPARE(nested, 1);
+    QTRY_COMPARE(up_->Accepted(), 2);
+    QTest::qWait(50);  // nothing was left over to run later
+    QCOMPARE(up_->Accepted(), 2);
+    QVERIFY(!Busy);
+  }
+
+ private:
+  std::unique_ptr<ProgramFixture> fx_;
+  std::unique_ptr<LoopbackServer> up_;
+  std::unique_ptr<LoopbackServer> silent_;
+  std::uint16_t down_ = 0;
+};
+
+QTEST_MAIN(PollTest)
+#include "test_poll.moc"
