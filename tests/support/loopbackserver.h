@@ -27,6 +27,10 @@ class LoopbackServer {
   // Connections accepted so far (always 0 for Silent).
   int Accepted() const;
 
+  // Waits until at least `count` connections have been accepted or `limit` has passed; true
+  // when they have.
+  bool WaitAccepted(int count, std::chrono::milliseconds limit) const;
+
   // Waits until the client side of every accepted connection has ended (end of stream or
   // reset) or `limit` has passed; true when they all ended.
   bool WaitAllClosed(std::chrono::milliseconds limit) const;
