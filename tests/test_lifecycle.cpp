@@ -1,0 +1,193 @@
+// Start-up, first activation, shutdown, and the handler guard with its error box.
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "config/frmoptions.h"
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "support/appfixture.h"
+#include "support/loopbackserver.h"
+#include "ui/placement.h"
+
+using platform::Application;
+using testsupport::LoopbackServer;
+
+namespace {
+const char* kDefaultOptions = "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
+}
+
+class LifecycleTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    fx_ = std::make_unique<testsupport::ProgramFixture>();
+    server_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+  }
+  void cleanup() {
+    fx_.reset();
+    server_.reset();
+  }
+
+  void startUp() {
+    fx_->Write("online.wav", "RIFF");
+    fx_->Start();
+    QCOMPARE(Application::Title(), "Ombrivo");
+    QCOMPARE(RefuseCount, 2);
+    QCOMPARE(AppPath, fx_->Path(""));
+    QCOMPARE(fx_->sound->calls, std::vector<std::string>{"open " + fx_->Path("online.wav")});
+    QVERIFY(fx_->boxes.empty());
+    QVERIFY(FirstRun);
+    QCOMPARE(frmMain->l_s1->text(), "???");
+    QCOMPARE(frmMain->Timer.Interval(), 30000u);
+    QVERIFY(frmMain->Timer.RemainingMs() > 0);
+    QCOMPARE(frmMain->size(), QSize(120, 46));
+    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(frmMain->pos(), CornerPosition(work, QSize(120, 46)));
+    QVERIFY(frmOptions != nullptr && !frmOptions->isVisible());
+    QCOMPARE(server_->Accepted(), 0);  // no network work before the first activation
+  }
+
+  void noSoundFileLeavesPlayerUnopened() {
+    fx_->Start();
+    QVERIFY(fx_->sound->calls.empty());
+    QVERIFY(frmMain->MP.FileName.empty());
+  }
+
+  void soundOpenFailureIsReportedAndStartUpGoesOn() {
+    fx_->Write("online.wav", "junk");
+    fx_->sound->openError = "Could not find RIFF or WAVE identifiers (not a Waveform file)";
+    fx_->Start();
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QCOMPARE(fx_->boxes[0].text, QString::fromStdString(fx_->sound->openError));
+    QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
+    QVERIFY(!frmMain->MP.IsOpen());
+    QCOMPARE(frmMain->MP.FileName, fx_->Path("online.wav"));
+    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(frmMain->pos(), CornerPosition(work, frmMain->size()));
+  }
+
+  void firstActivationPollsOnceAndHidesTaskbarEntry() {
+    fx_->Start();
+    QVERIFY(!Application::TaskbarButtonHidden());
+    frmMain->show();
+    frmMain->activateWindow();
+    QTRY_VERIFY(frmMain->WasActivated());
+    QVERIFY(Application::TaskbarButtonHidden());
+    QVERIFY(!FirstRun);
+    QCOMPARE(frmMain->l_s1->text(), "Online");
+    QCOMPARE(frmMain->l_s2->text(), "Online");
+    QTRY_COMPARE(server_->Accepted(), 2);
+
+    frmMain->ActivateNow();  // a later activation changes nothing
+    QTest::qWait(50);
+    QCOMPARE(server_->Accepted(), 2);
+  }
+
+  void closeWritesOptionsAndClosesSound() {
+    fx_->Write("online.wav", "RIFF");
+    fx_->Start();
+    QVERIFY(frmMain->close());
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QCOMPARE(fx_->sound->calls.back(), "close");
+    QVERIFY(!frmMain->MP.IsOpen());
+    QVERIFY(Application::Terminated());
+  }
+
+  // Log-out and the system's requests to end save the options as Quit does.
+  void endSignalsSaveOptions_data() {
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+  }
+  void endSignalsSaveOptions() {
+    QFETCH(int, signo);
+    fx_->Start();
+    frmMain->show();
+    QTimer::singleShot(0, [signo] { std::raise(signo); });
+    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+  }
+
+  // A signal while the missing-server.ini box holds start-up still saves, and the program
+  // ends instead of entering its loop.
+  void signalDuringStartUpBox() {
+    QFile::remove(QString::fromStdString(fx_->Path("server.ini")));
+    fx_->whileBoxOpen = [] {
+      std::raise(SIGTERM);
+      QTest::qWait(20);
+    };
+    fx_->Start();
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QVERIFY(Application::Terminated());
+    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QCOMPARE(server_->Accepted(), 0);
+  }
+
+  void runActivatesAndEndsWhenMainFormCloses() {
+    fx_->Start();
+    QTimer::singleShot(700, [] { frmMain->close(); });
+    QCOMPARE(Application::Run(), 0);
+    QVERIFY(!FirstRun);  // activated by the window system or, failing that, by Run itself
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QCOMPARE(server_->Accepted(), 2);
+  }
+
+  void errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "No MCI device open"
+                            << "No MCI device open.";
+    QTest::newRow("digit") << "error 5"
+                           << "error 5.";
+    QTest::newRow("slash") << "a/"
+                           << "a/.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("bang") << "Oops!"
+                          << "Oops!";
+    QTest::newRow("parenthesis") << "(x)"
+                                 << "(x)";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("blank") << "a "
+                           << "a ";
+    QTest::newRow("empty") << ""
+                           << "";
+  }
+  void errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(Application::ErrorBoxText(message.toStdString()), shown);
+  }
+
+  void guardShowsErrorAndGoesOn() {
+    Application::SetTitle("Ombrivo");
+    bool after = false;
+    Application::Guard([] { throw platform::Error("Boom"); });
+    Application::Guard([&] { after = true; });
+    QVERIFY(after);
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QCOMPARE(fx_->boxes[0].text, "Boom.");
+    QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
+    QVERIFY(fx_->boxes[0].icon == platform::MessageIcon::Error);
+  }
+
+ private:
+  std::unique_ptr<testsupport::ProgramFixture> fx_;
+  std::unique_ptr<LoopbackServer> server_;
+};
+
+QTEST_MAIN(LifecycleTest)
+#include "test_lifecycle.moc"

@@ -1,0 +1,130 @@
+// The probe of one endpoint and the refusal grace, against real loopback servers.
+
+#include <QTest>
+
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "platform/hostlookup.h"
+#include "support/appfixture.h"
+#include "support/loopbackserver.h"
+
+using testsupport::LoopbackServer;
+
+class ProbeTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    fx_ = std::make_unique<testsupport::ProgramFixture>();
+    fx_->Start();
+    Timeout = 15;
+    platform::SetSystemLookup([this](const std::string& name) {
+      lookups_ << QString::fromStdString(name);
+      return platform::LookupResult{{}, 11001};
+    });
+    lookups_.clear();
+  }
+  void cleanup() {
+    platform::SetSystemLookup({});
+    fx_.reset();
+  }
+
+  // Each row is a run of polls; each poll probes endpoint 1, then endpoint 2, and each endpoint
+  // A(ccepts), R(efuses), T(imes out) or has a host name that is N(ot found).
+  void refusalGrace_data() {
+    QTest::addColumn<QString>("polls");
+    QTest::addColumn<QString>("results");  // 1 online, 0 offline
+    QTest::addColumn<QString>("counts");   // RefuseCount after each poll
+    QTest::newRow("both refuse from the start") << "RR RR"
+                                                << "00 00"
+                                                << "2 2";
+    QTest::newRow("both accept, then both refuse") << "AA RR RR"
+                                                   << "11 11 00"
+                                                   << "0 2 2";
+    QTest::newRow("1 accepts, 2 refuses") << "AR AR AR"
+                                          << "11 11 11"
+                                          << "1 1 1";
+    QTest::newRow("1 refuses, 2 accepts") << "RA RA RA"
+                                          << "01 11 11"
+                                          << "0 0 0";
+    QTest::newRow("time-out then refusal") << "AA TR"
+                                           << "11 01"
+                                           << "0 1";
+    QTest::newRow("name not found keeps the count") << "AA NR NR NR"
+                                                    << "11 01 01 00"
+                                                    << "0 1 2 2";
+  }
+  void refusalGrace() {
+    QFETCH(QString, polls);
+    QFETCH(QString, results);
+    QFETCH(QString, counts);
+    LoopbackServer accepting(LoopbackServer::Mode::Accepting);
+    LoopbackServer silent(LoopbackServer::Mode::Silent);
+    const std::uint16_t refusing = testsupport::ClosedPort();
+    auto probe = [&](QChar kind) {
+      switch (kind.toLatin1()) {
+        case 'A':
+          return frmMain->Check("127.0.0.1", accepting.Port());
+        case 'R':
+          return frmMain->Check("127.0.0.1", refusing);
+        case 'T':
+          return frmMain->Check("127.0.0.1", silent.Port());
+        default:
+          return frmMain->Check("no-such-host.test", accepting.Port());
+      }
+    };
+    QCOMPARE(RefuseCount, 2);
+    QStringList gotResults, gotCounts;
+    for (const QString& poll : polls.split(' ')) {
+      QString r;
+      for (QChar endpoint : poll) r += probe(endpoint) ? '1' : '0';
+      gotResults << r;
+      gotCounts << QString::number(RefuseCount);
+      QVERIFY(!frmMain->TCP.Connected());
+    }
+    QCOMPARE(gotResults.join(' '), results);
+    QCOMPARE(gotCounts.join(' '), counts);
+  }
+
+  // Online servers of every kind: nothing is sent, and the client's socket is closed by the
+  // time Check returns.
+  void connectsAndClosesAtOnce_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("accepting") << int(LoopbackServer::Mode::Accepting);
+    QTest::newRow("greeting") << int(LoopbackServer::Mode::Greeting);
+    QTest::newRow("closing at once") << int(LoopbackServer::Mode::ClosingAtOnce);
+  }
+  void connectsAndClosesAtOnce() {
+    QFETCH(int, mode);
+    LoopbackServer server(static_cast<LoopbackServer::Mode>(mode));
+    const int descriptors = testsupport::OpenDescriptorCount();
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port()));
+    QVERIFY(!frmMain->TCP.Connected());
+    QCOMPARE(testsupport::OpenDescriptorCount(), descriptors);
+    QCOMPARE(RefuseCount, 0);
+    QVERIFY(server.WaitAllClosed(std::chrono::seconds(2)));
+    QCOMPARE(server.BytesReceived(), std::size_t{0});
+  }
+
+  void literalHostsNeedNoLookup() {
+    LoopbackServer server(LoopbackServer::Mode::Accepting);
+    for (const char* host : {"localhost", "LOCALHOST", "LocalHost", "127.0.0.1"})
+      QVERIFY2(frmMain->Check(host, server.Port()), host);
+    QVERIFY(lookups_.isEmpty());
+    QVERIFY(!frmMain->Check("", server.Port()));
+    QCOMPARE(lookups_, QStringList{""});
+  }
+
+  void portUsesLow16Bits() {
+    LoopbackServer server(LoopbackServer::Mode::Accepting);
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port() + 65536));
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port() - 65536 * 3));
+  }
+
+ private:
+  std::unique_ptr<testsupport::ProgramFixture> fx_;
+  QStringList lookups_;
+};
+
+QTEST_MAIN(ProbeTest)
+#include "test_probe.moc"
