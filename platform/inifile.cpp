@@ -1,1 +1,297 @@
-// placeholder
+#include "platform/inifile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "config/intfromtext.h"
+#include "platform/errors.h"
+#include "platform/initext.h"
+
+namespace platform {
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text of a settings file, read with the limits every access uses: only a regular file of
+// at most MaxFileSize bytes is read, and nothing is ever waited for (O_NONBLOCK for a FIFO that
+// turns up between the checks).
+struct FileText {
+  enum class Status { Ok, Missing, Refused };
+  Status status = Status::Missing;
+  std::string text;
+  std::string problem;  // why it was refused
+  struct stat info {};
+};
+
+FileText Refused(std::string problem) {
+  FileText result;
+  result.status = FileText::Status::Refused;
+  result.problem = std::move(problem);
+  return result;
+}
+
+FileText ReadFileText(const std::string& path) {
+  FileText result;
+  // A device is never opened: opening some of them has side effects.
+  if (::stat(path.c_str(), &result.info) != 0) {
+    if (errno == ENOENT) return result;
+    return Refused(std::strerror(errno));
+  }
+  if (!S_ISREG(result.info.st_mode)) return Refused("it is not a regular file");
+
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT) return result;
+    return Refused(std::strerror(errno));
+  }
+  if (::fstat(fd.Get(), &result.info) != 0) return Refused(std::strerror(errno));
+  if (!S_ISREG(result.info.st_mode)) return Refused("it is not a regular file");
+  const auto tooLarge = [] { return Refused("it is larger than 64 MiB"); };
+  if (static_cast<std::uintmax_t>(result.info.st_size) > IniFile::MaxFileSize) return tooLarge();
+
+  // One byte more than the recorded size, so that a file that does not change is read in one
+  // call and the next returns 0. A file that grows meanwhile is read on, up to the limit.
+  std::string& text = result.text;
+  text.resize(static_cast<std::size_t>(result.info.st_size) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == text.size()) {
+      if (text.size() > IniFile::MaxFileSize) return tooLarge();
+      text.resize(std::min(text.size() * 2, IniFile::MaxFileSize + 1));
+    }
+    const ssize_t got = ::read(fd.Get(), text.data() + have, text.size() - have);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Refused(std::strerror(errno));
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+    if (have > IniFile::MaxFileSize) return tooLarge();
+  }
+  text.resize(have);
+  result.status = FileText::Status::Ok;
+  return result;
+}
+
+bool IsContinuationByte(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// Length of the UTF-8 sequence `lead` starts, 0 when it cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// `value` cut to `limit` bytes; when the cut would split a well-formed UTF-8 sequence, the
+// whole sequence goes.
+std::string CutValue(std::string value, std::size_t limit) {
+  if (value.size() <= limit) return value;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(value[i]); };
+  std::size_t cut = limit;
+  if (IsContinuationByte(at(limit))) {
+    for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
+      const std::size_t start = limit - back;
+      if (IsContinuationByte(at(start))) continue;
+      const std::size_t length = SequenceLength(at(start));
+      bool wellFormed = length > back && start + length <= value.size();
+      for (std::size_t i = start + 1; wellFormed && i < start + length; ++i) {
+        wellFormed = IsContinuationByte(at(i));
+      }
+      if (wellFormed) cut = start;
+      break;
+    }
+  }
+  value.resize(cut);
+  return value;
+}
+
+mode_t CurrentUmask() {
+  // /proc tells without changing it; umask() itself can only be read by setting it.
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& problem) {
+  throw Error("Cannot save the settings file \"" + fileName + "\": " + problem + ".");
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t done = ::write(fd, data.data(), data.size());
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+// The temporary file beside the target; removed unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) {
+    std::vector<char> name(path_.begin(), path_.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    path_ = name.data();
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_ && created()) ::unlink(path_.c_str());
+  }
+
+  bool created() const { return fd_ >= 0 || closed_; }
+  int fd() const { return fd_; }
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    closed_ = true;
+    return result == 0 ? 0 : errno;
+  }
+  int RenameTo(const std::string& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    renamed_ = true;
+    return 0;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool closed_ = false;
+  bool renamed_ = false;
+};
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The file a write replaces: the name itself, or for a symbolic link the file it points to,
+// so that the link stays.
+std::string WriteTarget(const std::string& fileName) {
+  struct stat info {};
+  if (::lstat(fileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fileName;
+  char* real = ::realpath(fileName.c_str(), nullptr);
+  if (real == nullptr) {
+    Fail(fileName, std::string("the link cannot be followed (") + std::strerror(errno) + ")");
+  }
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
+}  // namespace
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const {
+  const FileText file = ReadFileText(fileName_);
+  std::optional<std::string> value;
+  if (file.status == FileText::Status::Ok) value = ini::Lookup(file.text, section, key);
+  return CutValue(value ? std::move(*value) : std::string(def), MaxValueLength);
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t def) const {
+  return IntFromText(ReadString(section, key, ""), def);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (fileName_.empty()) Fail(fileName_, "no file name");
+  const std::string target = WriteTarget(fileName_);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) Fail(fileName_, "it is not a file name");
+
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) Fail(fileName_, std::strerror(errno));
+  if (!S_ISDIR(folderInfo.st_mode)) Fail(fileName_, std::strerror(ENOTDIR));
+  // The mode is checked as well as access(), which grants root everything.
+  if ((folderInfo.st_mode & kWriteBits) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    Fail(fileName_, "its folder is read-only");
+  }
+
+  const FileText old = ReadFileText(target);
+  if (old.status == FileText::Status::Refused) Fail(fileName_, old.problem);
+  const bool exists = old.status == FileText::Status::Ok;
+  if (exists && ((old.info.st_mode & kWriteBits) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+    Fail(fileName_, "the file is read-only");
+  }
+
+  const std::string text = ini::Replace(old.text, section, key, value);
+  if (text.size() > MaxFileSize) Fail(fileName_, "it would be larger than 64 MiB");
+  const mode_t mode = exists ? (old.info.st_mode & 07777) : (0666 & ~CurrentUmask());
+
+  TemporaryFile temp(folder + "/." + base + ".XXXXXX");
+  if (!temp.created()) Fail(fileName_, std::strerror(errno));
+  if (!WriteAll(temp.fd(), text)) Fail(fileName_, std::strerror(errno));
+  if (exists && ::fchown(temp.fd(), old.info.st_uid, old.info.st_gid) != 0) {
+    // Only root may give a file away; the new file then belongs to this user.
+  }
+  if (::fchmod(temp.fd(), mode) != 0) Fail(fileName_, std::strerror(errno));
+  if (::fsync(temp.fd()) != 0) Fail(fileName_, std::strerror(errno));
+  if (const int err = temp.Close(); err != 0) Fail(fileName_, std::strerror(err));
+  if (const int err = temp.RenameTo(target); err != 0) Fail(fileName_, std::strerror(err));
+  SyncFolder(folder);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+}  // namespace platform

@@ -1,4 +1,492 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(T)
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/inifile.h"
+
+using platform::IniFile;
+
+namespace {
+
+template <std::size_t N>
+QByteArray Bytes(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
+
+std::string Std(const QByteArray& b) {
+  return std::string(b.constData(), b.size());
+}
+
+// A folder of its own for each test, with the settings file `options.ini` in it.
+class Folder {
+ public:
+  Folder() : path_(dir_.filePath(QStringLiteral("cfg"))) { QDir().mkdir(path_); }
+  ~Folder() {
+    // Give back the write bit a test took away, so that the folder can be removed.
+    ::chmod(QFile::encodeName(path_).constData(), 0755);
+  }
+
+  QString Path(const QString& name = QStringLiteral("options.ini")) const {
+    return path_ + QLatin1Char('/') + name;
+  }
+  std::string File(const QString& name = QStringLiteral("options.ini")) const {
+    return QFile::encodeName(Path(name)).toStdString();
+  }
+  void Write(const QByteArray& bytes, const QString& name = QStringLiteral("options.ini")) const {
+    QFile file(Path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+  }
+  QByteArray Read(const QString& name = QStringLiteral("options.ini")) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+  // Every entry, hidden ones (temporary files) included.
+  QStringList Listing() const {
+    return QDir(path_).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  std::string FolderName() const { return QFile::encodeName(path_).toStdString(); }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// Runs `body` in a forked child that is killed after `seconds`; returns the wait status.
+int RunInChild(const std::function<int()>& body, unsigned seconds = 20) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return pid > 0 ? status : -1;
+}
+
+}  // namespace
+
+class TestIniFile : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void readString_data();
+  void readString();
+  void readNumbers_data();
+  void readNumbers();
+  void readsTheFileAsItIsNow();
+  void hugeFileIsReadQuickly();
+  void fileOverTheSizeLimitIsIgnored();
+  void nonRegularFiles_data();
+  void nonRegularFiles();
+
+  void newFileHasTheFourOptions();
+  void rewriteKeepsEveryOtherByte();
+  void keepsModeAndOwner();
+  void writeFormats_data();
+  void writeFormats();
+  void refusedWriteTouchesNothing_data();
+  void refusedWriteTouchesNothing();
+  void failedWriteKeepsTheOldFile_data();
+  void failedWriteKeepsTheOldFile();
+  void symbolicLinkIsFollowed();
+};
+
+void TestIniFile::readString_data() {
+  QTest::addColumn<bool>("exists");
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<QByteArray>("def");
+  QTest::addColumn<QByteArray>("expected");
+  const auto row = [](const char* name, QByteArray content, QByteArray expected,
+                      QByteArray def = "default") {
+    QTest::newRow(name) << true << content << def << expected;
+  };
+  const QByteArray a2046(2046, 'a');
+  const QByteArray a2045(2045, 'a');
+  const QByteArray a2044(2044, 'a');
+  const QByteArray a2047(2047, 'a');
+
+  QTest::newRow("missing file") << false << QByteArray() << QByteArray("default")
+                                << QByteArray("default");
+  row("missing key", "[Options]\nOther=1\n", "default");
+  row("empty value is not the default", "[Options]\nKey=\n", "");
+  row("byte-order mark and CR LF", "\xEF\xBB\xBF[options]\r\n KEY = \"v\" \r\n", "v");
+  row("NUL bytes before the key", Bytes("\0\0\n[Options]\n\0=\0\nKey=v\n"), "v");
+  row("no line end at the end", "[Options]\nKey=v", "v");
+  row("3000 bytes cut to 2047", "[Options]\nKey=" + QByteArray(3000, 'z') + "\n",
+      QByteArray(2047, 'z'));
+  row("2047 bytes kept", "[Options]\nKey=" + a2047 + "\n", a2047);
+  row("cut before a 2-byte sequence", "[Options]\nKey=" + a2046 + "\xC3\xA4" + "b\n", a2046);
+  row("cut before a 3-byte sequence", "[Options]\nKey=" + a2045 + "\xE2\x82\xAC" + "b\n", a2045);
+  row("cut before a 4-byte sequence", "[Options]\nKey=" + a2044 + "\xF0\x9F\x98\x80" + "b\n",
+      a2044);
+  row("sequence ending at the cut kept", "[Options]\nKey=" + a2045 + "\xC3\xA4" + "b\n",
+      a2045 + "\xC3\xA4");
+  row("broken sequence cut at 2047", "[Options]\nKey=" + a2046 + "\x80\x80\x80\n", a2046 + "\x80");
+  row("default cut as well", "", a2047, a2047 + "b");
+}
+
+void TestIniFile::readString() {
+  QFETCH(bool, exists);
+  QFETCH(QByteArray, content);
+  QFETCH(QByteArray, def);
+  QFETCH(QByteArray, expected);
+  Folder folder;
+  if (exists) folder.Write(content);
+  const IniFile ini(folder.File());
+  QCOMPARE(QByteArray::fromStdString(ini.ReadString("Options", "Key", Std(def))), expected);
+}
+
+void TestIniFile::readNumbers_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<int>("integer");  // with default 77
+  QTest::addColumn<bool>("withTrue");
+  QTest::addColumn<bool>("withFalse");
+  const auto row = [](const char* name, QByteArray line, int integer, bool t, bool f) {
+    QTest::newRow(name) << line << integer << t << f;
+  };
+  row("missing", "Other=1", 77, true, false);
+  row("empty", "Key=", 77, true, false);
+  row("zero", "Key=0", 0, false, false);
+  row("one", "Key=1", 1, true, true);
+  row("two", "Key=2", 2, true, true);
+  row("minus one", "Key=-1", -1, true, true);
+  row("hex", "Key= 0x10 ", 16, true, true);
+  row("hex zero", "Key=$0", 0, false, false);
+  row("quoted", "Key=\"5\"", 5, true, true);
+  row("true", "Key=true", 77, true, false);
+  row("yes", "Key=yes", 77, true, false);
+  row("no", "Key=no", 77, true, false);
+  row("out of range", "Key=4294967296", 77, true, false);
+}
+
+void TestIniFile::readNumbers() {
+  QFETCH(QByteArray, line);
+  QFETCH(int, integer);
+  QFETCH(bool, withTrue);
+  QFETCH(bool, withFalse);
+  Folder folder;
+  folder.Write("[Options]\n" + line + "\n");
+  const IniFile ini(folder.File());
+  QCOMPARE(ini.ReadInteger("Options", "Key", 77), integer);
+  QCOMPARE(ini.ReadBool("Options", "Key", true), withTrue);
+  QCOMPARE(ini.ReadBool("Options", "Key", false), withFalse);
+}
+
+void TestIniFile::readsTheFileAsItIsNow() {
+  Folder folder;
+  const IniFile ini(folder.File());
+  QCOMPARE(ini.ReadInteger("Options", "Key", 7), 7);
+  folder.Write("[Options]\nKey=1\n");
+  QCOMPARE(ini.ReadInteger("Options", "Key", 7), 1);
+  folder.Write("[Options]\nKey=2\n");
+  QCOMPARE(ini.ReadInteger("Options", "Key", 7), 2);
+}
+
+void TestIniFile::hugeFileIsReadQuickly() {
+  // Two lines of 8 MiB, binary garbage, and a million short lines before the key: any scan
+  // that is not linear takes minutes here.
+  QByteArray content = "[Other]\n" + QByteArray(8 << 20, 'x') + "=" + QByteArray(8 << 20, 'y');
+  content += "\n";
+  for (int i = 0; i < 4096; ++i) content += static_cast<char>((i * 7919) % 256);
+  content += "\n[Big]\n";
+  content += QByteArray("k=v\n").repeated(1 << 20);
+  content += "[Options]\nKey=found\n";
+  Folder folder;
+  folder.Write(content);
+  const IniFile ini(folder.File());
+  QElapsedTimer timer;
+  timer.start();
+  QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("found"));
+  QCOMPARE(ini.ReadString("Big", "Missing", "default"), std::string("default"));
+  QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+}
+
+void TestIniFile::fileOverTheSizeLimitIsIgnored() {
+  // Sparse files: the text at the start, zeros up to the size.
+  Folder folder;
+  const QByteArray head = "[Options]\nKey=v\n";
+  const auto make = [&](std::size_t size) {
+    folder.Write(head);
+    QVERIFY(::truncate(folder.File().c_str(), static_cast<off_t>(size)) == 0);
+  };
+  IniFile ini(folder.File());
+
+  make(IniFile::MaxFileSize);
+  QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("v"));
+
+  make(IniFile::MaxFileSize + 1);
+  QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("default"));
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Key", "w"));
+  QCOMPARE(QFileInfo(folder.Path()).size(), qint64(IniFile::MaxFileSize + 1));
+  QVERIFY(folder.Read().startsWith(head));
+  QCOMPARE(folder.Listing(), QStringList{QStringLiteral("options.ini")});
+}
+
+void TestIniFile::nonRegularFiles_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("FIFO") << QStringLiteral("fifo");
+  QTest::newRow("folder") << QStringLiteral("folder");
+  QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+}
+
+void TestIniFile::nonRegularFiles() {
+  QFETCH(QString, kind);
+  Folder folder;
+  std::string name = folder.File();
+  if (kind == QLatin1String("fifo")) {
+    QVERIFY(::mkfifo(name.c_str(), 0644) == 0);
+  } else if (kind == QLatin1String("folder")) {
+    QVERIFY(QDir().mkdir(folder.Path()));
+    folder.Write("[Options]\nKey=v\n", QStringLiteral("options.ini/inner"));
+  } else {
+    name = QFile::encodeName(kind).toStdString();
+  }
+  const mode_t type = ModeOf(name) & S_IFMT;
+
+  // In a child, so that a read that blocks or never ends shows as a failure, not a hang.
+  const int status = RunInChild([&] {
+    const IniFile ini(name);
+    return ini.ReadString("Options", "Key", "default") == "default" &&
+                   ini.ReadInteger("Options", "Key", 7) == 7
+               ? 0
+               : 1;
+  });
+  QVERIFY2(WIFEXITED(status), "the read blocked or crashed");
+  QCOMPARE(WEXITSTATUS(status), 0);
+
+  if (kind.startsWith(QLatin1Char('/'))) return;  // never write to a device
+  const QStringList listing = folder.Listing();
+  IniFile ini(name);
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Key", "w"));
+  QCOMPARE(ModeOf(name) & S_IFMT, type);
+  QCOMPARE(folder.Listing(), listing);
+}
+
+void TestIniFile::newFileHasTheFourOptions() {
+  Folder folder;
+  IniFile ini(folder.File());
+  ini.WriteInteger("Options", "Timeout", 3000);
+  ini.WriteInteger("Options", "Refresh", 30);
+  ini.WriteBool("Options", "Transparent", true);
+  ini.WriteBool("Options", "Sound", true);
+  QCOMPARE(folder.Read(),
+           QByteArray("[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n"));
+  QCOMPARE(ModeOf(folder.File()) & 07777, 0666 & ~CurrentUmask());
+  QCOMPARE(folder.Listing(), QStringList{QStringLiteral("options.ini")});
+}
+
+void TestIniFile::rewriteKeepsEveryOtherByte() {
+  Folder folder;
+  folder.Write(
+      Bytes("\xEF\xBB\xBF; written by hand\r\n"
+            "[Server]\r\n"
+            "  Host =  example.org  \r\n"
+            "\r\n"
+            "[Unknown]\r\n"
+            "\0odd=\0\r\n"
+            "[Options]\r\n"
+            "  timeout\t= 100\r\n"
+            "; Sound=0\r\n"
+            "\r\n"
+            "[Last]"));
+  IniFile ini(folder.File());
+  ini.WriteInteger("Options", "Timeout", 3000);
+  ini.WriteBool("Options", "Sound", false);
+  ini.WriteString("Server", "Host", " spaced ");
+  ini.WriteString("New", "Key", "v");
+  QCOMPARE(folder.Read(), Bytes("\xEF\xBB\xBF; written by hand\r\n"
+                                "[Server]\r\n"
+                                "Host=\" spaced \"\r\n"
+                                "\r\n"
+                                "[Unknown]\r\n"
+                                "\0odd=\0\r\n"
+                                "[Options]\r\n"
+                                "Timeout=3000\r\n"
+                                "; Sound=0\r\n"
+                                "Sound=0\r\n"
+                                "\r\n"
+                                "[Last]\r\n"
+                                "[New]\r\n"
+                                "Key=v\r\n"));
+  QCOMPARE(ini.ReadString("Server", "Host", ""), std::string(" spaced "));
+  QCOMPARE(folder.Listing(), QStringList{QStringLiteral("options.ini")});
+}
+
+void TestIniFile::keepsModeAndOwner() {
+  Folder folder;
+  folder.Write("[Options]\nTimeout=1\n");
+  const std::string name = folder.File();
+  QVERIFY(::chmod(name.c_str(), 0640) == 0);
+  const bool root = ::geteuid() == 0;
+  if (root) QVERIFY(::chown(name.c_str(), 4321, 4321) == 0);
+
+  IniFile(name).WriteInteger("Options", "Timeout", 2);
+  struct stat st {};
+  QVERIFY(::stat(name.c_str(), &st) == 0);
+  QCOMPARE(st.st_mode & 07777, mode_t(0640));
+  if (root) {
+    QCOMPARE(st.st_uid, uid_t(4321));
+    QCOMPARE(st.st_gid, gid_t(4321));
+  }
+  QCOMPARE(folder.Read(), QByteArray("[Options]\nTimeout=2\n"));
+}
+
+void TestIniFile::writeFormats_data() {
+  QTest::addColumn<int>("kind");  // 0 integer, 1 boolean
+  QTest::addColumn<int>("value");
+  QTest::addColumn<QByteArray>("line");
+  QTest::newRow("min") << 0 << INT_MIN << QByteArray("K=-2147483648");
+  QTest::newRow("minus one") << 0 << -1 << QByteArray("K=-1");
+  QTest::newRow("zero") << 0 << 0 << QByteArray("K=0");
+  QTest::newRow("forty-two") << 0 << 42 << QByteArray("K=42");
+  QTest::newRow("max") << 0 << INT_MAX << QByteArray("K=2147483647");
+  QTest::newRow("true") << 1 << 1 << QByteArray("K=1");
+  QTest::newRow("false") << 1 << 0 << QByteArray("K=0");
+}
+
+void TestIniFile::writeFormats() {
+  QFETCH(int, kind);
+  QFETCH(int, value);
+  QFETCH(QByteArray, line);
+  Folder folder;
+  IniFile ini(folder.File());
+  if (kind == 0) {
+    ini.WriteInteger("S", "K", value);
+    QCOMPARE(ini.ReadInteger("S", "K", 12345), value);
+  } else {
+    ini.WriteBool("S", "K", value != 0);
+    QCOMPARE(ini.ReadBool("S", "K", value == 0), value != 0);
+  }
+  QCOMPARE(folder.Read(), "[S]\n" + line + "\n");
+}
+
+void TestIniFile::refusedWriteTouchesNothing_data() {
+  QTest::addColumn<int>("fileMode");  // -1: no file
+  QTest::addColumn<int>("folderMode");
+  QTest::addColumn<QByteArray>("key");
+  QTest::newRow("read-only file") << 0444 << 0755 << QByteArray("Timeout");
+  QTest::newRow("file with no write bit") << 0500 << 0755 << QByteArray("Timeout");
+  QTest::newRow("read-only folder") << 0644 << 0555 << QByteArray("Timeout");
+  QTest::newRow("read-only folder, new file") << -1 << 0555 << QByteArray("Timeout");
+  QTest::newRow("key that is not one") << 0644 << 0755 << QByteArray("a=b");
+}
+
+void TestIniFile::refusedWriteTouchesNothing() {
+  QFETCH(int, fileMode);
+  QFETCH(int, folderMode);
+  QFETCH(QByteArray, key);
+  Folder folder;
+  const QByteArray old = "; mine\n[Options]\nTimeout=1\n";
+  if (fileMode >= 0) {
+    folder.Write(old);
+    QVERIFY(::chmod(folder.File().c_str(), static_cast<mode_t>(fileMode)) == 0);
+  }
+  const QStringList listing = folder.Listing();
+  QVERIFY(::chmod(folder.FolderName().c_str(), static_cast<mode_t>(folderMode)) == 0);
+
+  IniFile ini(folder.File());
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", Std(key), "2"));
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteInteger("Options", Std(key), 2));
+
+  QCOMPARE(folder.Listing(), listing);
+  if (fileMode >= 0) {
+    QCOMPARE(folder.Read(), old);
+    QCOMPARE(ModeOf(folder.File()) & 07777, static_cast<mode_t>(fileMode));
+  }
+}
+
+void TestIniFile::failedWriteKeepsTheOldFile_data() {
+  QTest::addColumn<bool>("ignoreSignal");
+  QTest::newRow("write fails with EFBIG") << true;
+  QTest::newRow("killed by SIGXFSZ") << false;
+}
+
+void TestIniFile::failedWriteKeepsTheOldFile() {
+  QFETCH(bool, ignoreSignal);
+  Folder folder;
+  const QByteArray old = "; mine\n[Options]\nTimeout=1\nSound=0\n";
+  folder.Write(old);
+  const QStringList listing = folder.Listing();
+  const std::string name = folder.File();
+
+  // Files may not grow past 1 KiB in the child; the new text is 4 KiB.
+  const int status = RunInChild([&] {
+    if (ignoreSignal) ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    try {
+      IniFile(name).WriteString("Options", "Timeout", std::string(4096, 'x'));
+    } catch (const platform::Error&) {
+      return 0;
+    }
+    return 1;
+  });
+
+  if (ignoreSignal) {
+    QVERIFY2(WIFEXITED(status), "the child did not end normally");
+    QCOMPARE(WEXITSTATUS(status), 0);  // 1: WriteString did not throw
+    QCOMPARE(folder.Listing(), listing);
+  } else {
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "not killed by SIGXFSZ");
+  }
+  QCOMPARE(folder.Read(), old);
+}
+
+void TestIniFile::symbolicLinkIsFollowed() {
+  Folder folder;
+  QVERIFY(QDir().mkdir(folder.Path(QStringLiteral("real"))));
+  folder.Write("[Options]\nTimeout=1\n", QStringLiteral("real/options.ini"));
+  const std::string link = folder.File();
+  QVERIFY(::symlink("real/options.ini", link.c_str()) == 0);
+
+  IniFile ini(link);
+  ini.WriteInteger("Options", "Timeout", 2);
+  QCOMPARE(ini.ReadInteger("Options", "Timeout", 0), 2);
+  QVERIFY(S_ISLNK(ModeOf(link)));
+  QCOMPARE(QFile::symLinkTarget(folder.Path()), folder.Path(QStringLiteral("real/options.ini")));
+  QCOMPARE(folder.Read(QStringLiteral("real/options.ini")), QByteArray("[Options]\nTimeout=2\n"));
+  QCOMPARE(QDir(folder.Path(QStringLiteral("real")))
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+           QStringList{QStringLiteral("options.ini")});
+
+  // A link to nothing is refused rather than replaced by a file.
+  const std::string dangling = folder.File(QStringLiteral("dangling.ini"));
+  QVERIFY(::symlink("real/missing.ini", dangling.c_str()) == 0);
+  QVERIFY_THROWS_EXCEPTION(platform::Error, IniFile(dangling).WriteInteger("Options", "T", 1));
+  QVERIFY(S_ISLNK(ModeOf(dangling)));
+  QVERIFY(!QFile::exists(folder.Path(QStringLiteral("real/missing.ini"))));
+}
+
+QTEST_APPLESS_MAIN(TestIniFile)
 #include "test_inifile.moc"
