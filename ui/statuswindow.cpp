@@ -15,6 +15,7 @@ namespace {
 QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
   label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
   label->setPalette(palette);

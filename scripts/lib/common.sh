@@ -1,0 +1,101 @@
+# Shared by scripts/run, scripts/test and the desktop tests. Source it; it defines functions only.
+
+OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
+DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core imagemagick)
+SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# Installs whichever of the named Debian packages are missing.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq </dev/null
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$OMBRIVO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+# --- a virtual desktop: Xvfb, openbox, trayer -------------------------------------------------
+# start_desktop sets DISPLAY and DESKTOP_PIDS; stop_desktop ends what start_desktop started.
+DESKTOP_PIDS=()
+
+wait_until() {  # wait_until SECONDS command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+start_desktop() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  local n
+  read -r -t 20 n <"$fifo" || { rm -f "$fifo"; log "Xvfb did not start"; return 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$n"
+  wait_until 20 xdpyinfo || { log "display $DISPLAY does not answer"; return 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
+    { log "openbox did not start"; return 1; }
+  trayer --edge bottom --align right --SetPartialStrut true --SetDockType true \
+    --height 24 >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  wait_until 20 sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 7[0-5]"' ||
+    log "trayer set no strut (tray tests may fail)"
+}
+
+stop_desktop() {
+  local i
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${DESKTOP_PIDS[i]}" 2>/dev/null
+    wait "${DESKTOP_PIDS[i]}" 2>/dev/null
+  done
+  DESKTOP_PIDS=()
+}
+
+# --- a sound server with a null sink -----------------------------------------------------------
+# start_sound sets XDG_RUNTIME_DIR, PULSE_SINK_NAME and SOUND_PID; stop_sound ends it.
+SOUND_PID=
+start_sound() {
+  local home
+  home=$(mktemp -d)
+  chmod 700 "$home"
+  mkdir -m 700 "$home/run"
+  export HOME="$home" XDG_RUNTIME_DIR="$home/run" PULSE_SINK_NAME=ombrivo_sink
+  pulseaudio -D --exit-idle-time=-1 -n --system=false \
+    --load="module-null-sink sink_name=$PULSE_SINK_NAME" \
+    --load=module-native-protocol-unix >/dev/null 2>&1 || { log "pulseaudio did not start"; return 1; }
+  wait_until 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || return 1
+  SOUND_PID=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
+  wait_until 10 pactl info
+}
+
+stop_sound() {
+  [ -n "$SOUND_PID" ] || return 0
+  kill "$SOUND_PID" 2>/dev/null
+  local i
+  for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
+  SOUND_PID=
+}
