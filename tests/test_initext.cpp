@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cstddef>
@@ -72,6 +74,7 @@ class TestIniText : public QObject {
   void rejectsWhatCannotBeOneLine();
   void roundTrip_data();
   void roundTrip();
+  void fuzzRegressions();
 };
 
 void TestIniText::lookup_data() {
@@ -323,6 +326,28 @@ void TestIniText::roundTrip() {
       QCOMPARE(ini::Lookup(View(out), View(section), View(key)),
                ini::Lookup(View(text), View(section), View(key)));
     }
+  }
+}
+
+#ifndef OMBRIVO_FUZZ_REGRESSIONS
+#define OMBRIVO_FUZZ_REGRESSIONS ""
+#endif
+
+// The fuzz target's own checks (they abort on a broken invariant), run on every input it once
+// failed on.
+#include "fuzz/ini_fuzz.cpp"
+
+void TestIniText::fuzzRegressions() {
+  const QDir folder(QStringLiteral(OMBRIVO_FUZZ_REGRESSIONS));
+  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+  if (names.isEmpty()) QSKIP("no inputs in tests/fuzz/regressions");
+  for (const QString& name : names) {
+    QFile file(folder.filePath(name));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+    const QByteArray input = file.readAll();
+    qInfo("%s: %lld bytes", qPrintable(name), static_cast<long long>(input.size()));
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.constData()),
+                           static_cast<std::size_t>(input.size()));
   }
 }
 
