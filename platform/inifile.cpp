@@ -162,6 +162,10 @@ bool WriteAll(int fd, std::string_view data) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (done == 0) {  // not seen for files, but it would loop for ever
+      errno = EIO;
+      return false;
+    }
     data.remove_prefix(static_cast<std::size_t>(done));
   }
   return true;
