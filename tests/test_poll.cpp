@@ -104,7 +104,9 @@ class PollTest : public QObject {
     peek.start(0);
     frmMain->TimerTimer(nullptr);
     peek.stop();
-    QCOMPARE(seen, QStringList({"Looking/???/#aaaaaa/#ffffff", "Online/Looking/#00ff00/#aaaaaa"}));
+    QCOMPARE(seen, QStringList({"Looking/???"
+                                "/#aaaaaa/#ffffff",
+                                "Online/Looking/#00ff00/#aaaaaa"}));
   }
 
   // step 12: table of (picture before, endpoint 1, first run, sound option, file) → result

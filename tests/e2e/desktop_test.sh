@@ -52,6 +52,10 @@ window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
 wait_until 15 test -n "$(window)"
 win=$(window)
 check "status window is shown" test -n "$win"
+if [ -z "$win" ]; then
+  echo "--- program output:"; cat "$work/ombrivo.log"
+  exit 1
+fi
 
 state() { xprop -id "$win" _NET_WM_STATE 2>/dev/null; }
 wait_until 5 sh -c "xprop -id '$win' _NET_WM_STATE | grep -q SKIP_TASKBAR"
@@ -89,5 +93,6 @@ check "options.ini written at the end, other lines kept" test "$(cat "$work/opti
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 
 echo "screenshots: $out/e2e-offline.png $out/e2e-online.png"
+if [ $failures -gt 0 ]; then echo "--- program output:"; cat "$work/ombrivo.log"; fi
 [ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
 exit $((failures > 0))

@@ -172,7 +172,7 @@ LoopbackServer::LoopbackServer(Mode mode) : state_(std::make_unique<State>()) {
       rc = ::poll(&entry, 1, 5000);
     } while (rc < 0 && errno == EINTR);
     if (rc != 1) Fail("accept queue did not fill");
-  } else if (::listen(s.listenFd, 16) != 0) {
+  } else if (::listen(s.listenFd, SOMAXCONN) != 0) {
     Fail("listen");
   }
 
