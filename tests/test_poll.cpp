@@ -1,6 +1,7 @@
 // The poll cycle: status texts, tooltip, tray picture and sound, against real loopback servers.
 
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -171,6 +172,18 @@ class PollTest : public QObject {
     frmMain->cicon.SetIconIndex(0);
     Tick();
     QCOMPARE(fx_->boxes.size(), size_t{2});
+  }
+
+  void iconIndexPastTheLastPictureShowsTheLast() {
+    fx_->Start();
+    auto shown = [] { return frmMain->cicon.Native()->icon().pixmap(16).toImage(); };
+    const QImage last =
+        frmMain->ImageList.Icon(frmMain->ImageList.Count() - 1).pixmap(16).toImage();
+    frmMain->cicon.SetIconIndex(9);
+    QCOMPARE(frmMain->cicon.IconIndex(), 9);
+    QCOMPARE(shown(), last);
+    frmMain->cicon.SetIconIndex(0);
+    QVERIFY(shown() != last);
   }
 
   // A poll asked for from one of the pumps of a running poll is dropped, not queued.

@@ -27,11 +27,10 @@ trap cleanup EXIT
 start_desktop || exit 1
 start_sound || exit 1
 
-# Endpoint 2 accepts from the start; endpoint 1 comes online later, on a port known to be free.
-"$tool" listen 0 60 >"$work/port2" &
-pids+=($!)
-"$tool" listen 0 1 >"$work/port1"
-wait_until 5 test -s "$work/port2"
+# Both endpoints refuse at first, so both are offline (a refusal counts as online only after a
+# connection has succeeded). Endpoint 1 comes online later, on a port known to be free.
+"$tool" listen 0 0 >"$work/port1"
+"$tool" listen 0 0 >"$work/port2"
 port1=$(cat "$work/port1") port2=$(cat "$work/port2")
 
 cp "$ombrivo" "$work/ombrivo"
@@ -73,10 +72,13 @@ panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
 wait_until 5 sh -c "xwininfo -tree -id '$panel' | grep -q ombrivo"
 check "tray icon embedded in the tray host" sh -c "xwininfo -tree -id '$panel' | grep -q ombrivo"
 
-sleep 1.5
+sleep 2.5
 import -window root "$out/e2e-offline.png" 2>/dev/null
+peak=$("$tool" peak "$work/played.wav")
+check "no sound while endpoint 1 is offline (peak $peak)" test "$peak" -lt 100
 
-# Endpoint 1 comes online: the next poll (every second) plays the sound.
+# Endpoint 1 comes online: the next poll (every second) switches the tray picture and plays
+# the sound.
 "$tool" listen "$port1" 60 >/dev/null &
 pids+=($!)
 sleep 3
