@@ -24,7 +24,7 @@ class TcpClient {
   ~TcpClient();
 
   std::string Host;
-  std::int32_t Port = 0;             // only the low 16 bits are used
+  std::int32_t Port = 0;              // only the low 16 bits are used
   std::function<void()> OnConnected;  // runs inside Connect, after the connection is made
 
   // Looks the host up (not counted against the limit), then connects over IPv4 within
