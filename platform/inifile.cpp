@@ -16,26 +16,12 @@
 #include "config/intfromtext.h"
 #include "platform/errors.h"
 #include "platform/initext.h"
+#include "platform/uniquefd.h"
 
 namespace platform {
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The text of a settings file, read with the limits every access uses: only a regular file of
 // at most MaxFileSize bytes is read, and nothing is ever waited for (O_NONBLOCK for a FIFO that
@@ -64,7 +50,7 @@ FileText ReadFileText(const std::string& path) {
   }
   if (!S_ISREG(result.info.st_mode)) return Refused("it is not a regular file");
 
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) {
     if (errno == ENOENT) return result;
     return Refused(std::strerror(errno));

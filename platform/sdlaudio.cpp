@@ -26,13 +26,13 @@ class SdlBackend final : public SoundBackend {
     SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) ThrowSdlError();
     initialised_ = true;
-    SDL_AudioSpec spec{};
-    if (SDL_LoadWAV(file.c_str(), &spec, &data_, &length_) == nullptr) {
+    SDL_AudioSpec format{};
+    if (SDL_LoadWAV(file.c_str(), &format, &data_, &length_) == nullptr) {
       Close();
       ThrowSdlError();
     }
     // SDL converts the file's format to whatever the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (device_ == 0) {
       const std::string why = SDL_GetError();
       Close();

@@ -13,31 +13,12 @@
 
 #include "platform/hostlookup.h"
 #include "platform/socketerrors.h"
+#include "platform/uniquefd.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Closes the socket of an attempt unless it is handed over.
-class SocketGuard {
- public:
-  explicit SocketGuard(int fd) : fd_(fd) {}
-  SocketGuard(const SocketGuard&) = delete;
-  SocketGuard& operator=(const SocketGuard&) = delete;
-  ~SocketGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowErrno(int err) {
   throw SocketError(SocketErrorText(WsaFromErrno(err)));
@@ -105,7 +86,8 @@ void TcpClient::Connect(std::int32_t timeoutMs) {
   std::optional<Clock::time_point> deadline;
   if (limit) deadline = start + *limit;
 
-  SocketGuard socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  // Closed on every failure; kept once the connection is made.
+  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (socket.Get() < 0) ThrowErrno(errno);
 
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
