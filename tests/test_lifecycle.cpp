@@ -113,10 +113,16 @@ class LifecycleTest : public QObject {
   void endSignalsSaveOptions() {
     QFETCH(int, signo);
     fx_->Start();
+    int queries = 0;
+    frmMain->OnCloseQuery = [&queries](bool& canClose) {
+      ++queries;
+      frmMain->FormCloseQuery(frmMain, canClose);
+    };
     frmMain->show();
     QTimer::singleShot(0, [signo] { std::raise(signo); });
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QCOMPARE(queries, 1);
   }
 
   // A signal while the missing-server.ini box holds start-up still saves, and the program
