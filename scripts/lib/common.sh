@@ -59,11 +59,19 @@ start_desktop() {
   DESKTOP_PIDS+=($!)
   wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
     { log "openbox did not start"; return 1; }
-  trayer --edge bottom --align right --SetPartialStrut true --SetDockType true \
-    --height 24 >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  wait_until 20 sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 7[0-5]"' ||
-    log "trayer set no strut (tray tests may fail)"
+  # trayer sometimes comes up without setting its strut when it starts right after the
+  # window manager; start it again then.
+  local try
+  for try in 1 2 3; do
+    trayer --edge bottom --align right --SetPartialStrut true --SetDockType true \
+      --height 24 >/dev/null 2>&1 &
+    DESKTOP_PIDS+=($!)
+    wait_until 8 sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 744"' && return 0
+    kill "${DESKTOP_PIDS[-1]}" 2>/dev/null
+    wait "${DESKTOP_PIDS[-1]}" 2>/dev/null
+    unset 'DESKTOP_PIDS[-1]'
+  done
+  log "trayer did not start (tray tests may fail)"
 }
 
 stop_desktop() {

@@ -42,6 +42,8 @@ printf '; kept as it is\n[Options]\nTimeout=300\nRefresh=1\n' >"$work/options.in
 parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$work/played.wav" &
 pids+=($!)
 
+# The program places its window by the work area it finds at start.
+read -r _ _ work_w work_h _ < <(xprop -root _NET_WORKAREA | tr -d ',' | sed 's/.*= //')
 (cd "$work" && SDL_AUDIODRIVER=pulseaudio exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
 app=$!
 pids+=($app)
@@ -63,7 +65,6 @@ check "kept out of the task bar and above other windows after the first activati
 check "drawn with opacity 220 of 255" \
   sh -c "xprop -id '$win' _NET_WM_WINDOW_OPACITY | grep -q 3705461980"
 
-read -r _ _ work_w work_h _ < <(xprop -root _NET_WORKAREA | tr -d ',' | sed 's/.*= //')
 eval "$(xdotool getwindowgeometry --shell "$win")"
 check "placed 10 pixels inside the lower right corner of the work area ($X,$Y)" \
   test "$X" -eq $((work_w - 130)) -a "$Y" -eq $((work_h - 56))
