@@ -147,7 +147,7 @@ class LifecycleTest : public QObject {
     QCOMPARE(Application::Run(), 0);
     QVERIFY(!FirstRun);  // activated by the window system or, failing that, by Run itself
     QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
-    QCOMPARE(server_->Accepted(), 2);
+    QTRY_COMPARE(server_->Accepted(), 2);
   }
 
   void errorBoxText_data() {

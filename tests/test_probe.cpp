@@ -100,9 +100,12 @@ class ProbeTest : public QObject {
     const int descriptors = testsupport::OpenDescriptorCount();
     QVERIFY(frmMain->Check("127.0.0.1", server.Port()));
     QVERIFY(!frmMain->TCP.Connected());
-    QCOMPARE(testsupport::OpenDescriptorCount(), descriptors);
     QCOMPARE(RefuseCount, 0);
+    // The server sees the end of the stream, and once it has closed its own end (its sockets
+    // are in this process too), no descriptor is left over.
+    QVERIFY(server.WaitAccepted(1, std::chrono::seconds(2)));
     QVERIFY(server.WaitAllClosed(std::chrono::seconds(2)));
+    QTRY_COMPARE(testsupport::OpenDescriptorCount(), descriptors);
     QCOMPARE(server.BytesReceived(), std::size_t{0});
   }
 
