@@ -143,6 +143,10 @@ Form* Application::MainForm() {
   return s.forms.empty() ? nullptr : s.forms.front().data();
 }
 
+void Application::SessionEnding() {
+  if (Form* f = MainForm()) f->CloseQuery();
+}
+
 void Application::Terminate() {
   S().terminated = true;
   QCoreApplication::quit();
@@ -155,11 +159,7 @@ bool Application::Terminated() {
 int Application::Run() {
   Form* main = MainForm();
   if (main == nullptr) return 0;
-  // At the end of the desktop session the options are saved as a close does; the session
-  // manager may still cancel the log-off, so the window stays.
-  QObject::connect(qApp, &QGuiApplication::commitDataRequest, main, [] {
-    if (Form* f = MainForm()) f->CloseQuery();
-  });
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, main, [] { SessionEnding(); });
   int code = 0;
   if (!Terminated()) {
     main->show();

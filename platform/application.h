@@ -70,6 +70,11 @@ class Application {
   // the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
   static int Run();
 
+  // The desktop session is ending (log-out, shut-down): the main form's close query runs, as
+  // for a close, but the window stays, since the session manager may still cancel. If the
+  // session does end, the session manager then ends the program.
+  static void SessionEnding();
+
   // Ends the main loop at the next chance; also before Run has started it.
   static void Terminate();
   static bool Terminated();

@@ -125,6 +125,17 @@ class LifecycleTest : public QObject {
     QCOMPARE(queries, 1);
   }
 
+  void sessionEndSavesOptionsAndKeepsRunning() {
+    fx_->Write("online.wav", "RIFF");
+    fx_->Start();
+    frmMain->show();
+    Application::SessionEnding();
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QVERIFY(!frmMain->MP.IsOpen());
+    QVERIFY(frmMain->isVisible());
+    QVERIFY(!Application::Terminated());
+  }
+
   // A signal while the missing-server.ini box holds start-up still saves, and the program
   // ends instead of entering its loop.
   void signalDuringStartUpBox() {
