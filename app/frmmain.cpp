@@ -20,7 +20,7 @@ TfrmMain::TfrmMain(QWidget* parent)
   TCP.OnConnected = [this] { TCPConnected(nullptr); };
 
   PopupMenu = new QMenu(this);
-  iServer = PopupMenu->addAction(ImageList.Icon(1), QStringLiteral("Server"));
+  iServer = PopupMenu->addAction(ImageList.Icon(kImgOnline), QStringLiteral("Server"));
   QMenu* links = PopupMenu->addMenu(QStringLiteral("Links"));
   iLink1 = links->addAction(QStringLiteral("Forum"));
   iLink2 = links->addAction(QStringLiteral("Registration"));
