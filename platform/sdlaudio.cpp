@@ -1,7 +1,11 @@
 #include "platform/sdlaudio.h"
 
+#include <QObject>
+#include <QTimer>
+
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/errors.h"
@@ -16,6 +20,10 @@ namespace {
   throw Error(message);
 }
 
+// The sound is loaded when the player opens, and the device is opened then too, so that a
+// missing or unusable device is reported at once. The device is then held only while a sound
+// plays: an open SDL device keeps a stream on the sound server running (with silence) for as
+// long as it is open.
 class SdlBackend final : public SoundBackend {
  public:
   ~SdlBackend() override { Close(); }
@@ -26,30 +34,30 @@ class SdlBackend final : public SoundBackend {
     SDL_ClearError();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) ThrowSdlError();
     initialised_ = true;
-    SDL_AudioSpec format{};
-    if (SDL_LoadWAV(file.c_str(), &format, &data_, &length_) == nullptr) {
+    if (SDL_LoadWAV(file.c_str(), &format_, &data_, &length_) == nullptr) {
       Close();
       ThrowSdlError();
     }
-    // SDL converts the file's format to whatever the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
-    if (device_ == 0) {
+    if (!OpenDevice()) {
       const std::string why = SDL_GetError();
       Close();
       SDL_SetError("%s", why.c_str());
       ThrowSdlError();
     }
+    ReleaseDevice();
   }
 
   void Play() override {
-    if (device_ == 0) return;
+    if (data_ == nullptr || (device_ == 0 && !OpenDevice())) return;
     if (SDL_GetQueuedAudioSize(device_) == 0) SDL_QueueAudio(device_, data_, length_);
     SDL_PauseAudioDevice(device_, 0);
+    QTimer::singleShot(ClipMs() + kReleaseMarginMs, &context_, [this] {
+      if (device_ != 0 && SDL_GetQueuedAudioSize(device_) == 0) ReleaseDevice();
+    });
   }
 
   void Close() noexcept override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    ReleaseDevice();
     if (data_ != nullptr) SDL_FreeWAV(data_);
     data_ = nullptr;
     length_ = 0;
@@ -58,7 +66,30 @@ class SdlBackend final : public SoundBackend {
   }
 
  private:
+  // Time the device keeps playing what has left the queue, and more.
+  static constexpr int kReleaseMarginMs = 250;
+
+  bool OpenDevice() {
+    // SDL converts the file's format to whatever the device takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &format_, nullptr, 0);
+    return device_ != 0;
+  }
+
+  void ReleaseDevice() noexcept {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+
+  int ClipMs() const {
+    const int frameBytes = SDL_AUDIO_BITSIZE(format_.format) / 8 * format_.channels;
+    if (frameBytes <= 0 || format_.freq <= 0) return 0;
+    return static_cast<int>(std::uint64_t{length_} * 1000 / static_cast<unsigned>(frameBytes) /
+                            static_cast<unsigned>(format_.freq));
+  }
+
+  QObject context_;  // a pending release ends with the backend
   bool initialised_ = false;
+  SDL_AudioSpec format_{};
   SDL_AudioDeviceID device_ = 0;
   Uint8* data_ = nullptr;
   Uint32 length_ = 0;

@@ -77,6 +77,8 @@ sleep 2.5
 import -window root "$out/e2e-offline.png" 2>/dev/null
 peak=$("$tool" peak "$work/played.wav")
 check "no sound while endpoint 1 is offline (peak $peak)" test "$peak" -lt 100
+check "no stream held on the sound server before any sound" \
+  sh -c "test -z \"\$(pactl list short sink-inputs)\""
 
 # Endpoint 1 comes online: the next poll (every second) switches the tray picture and plays
 # the sound.
@@ -86,6 +88,8 @@ sleep 3
 import -window root "$out/e2e-online.png" 2>/dev/null
 peak=$("$tool" peak "$work/played.wav")
 check "online.wav played when endpoint 1 came online (peak $peak)" test "$peak" -gt 3000
+check "no stream held on the sound server once the sound has played" \
+  sh -c "test -z \"\$(pactl list short sink-inputs)\""
 
 kill -TERM "$app"
 wait "$app"
