@@ -33,6 +33,7 @@ configure_and_build() {
 
 # --- a virtual desktop: Xvfb, openbox, trayer -------------------------------------------------
 # start_desktop sets DISPLAY and DESKTOP_PIDS; stop_desktop ends what start_desktop started.
+# The stop functions also work under `set -e` (a stopped process's wait status is no error).
 DESKTOP_PIDS=()
 
 wait_until() {  # wait_until SECONDS command...
@@ -67,8 +68,8 @@ start_desktop() {
       --height 24 >/dev/null 2>&1 &
     DESKTOP_PIDS+=($!)
     wait_until 8 sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 744"' && return 0
-    kill "${DESKTOP_PIDS[-1]}" 2>/dev/null
-    wait "${DESKTOP_PIDS[-1]}" 2>/dev/null
+    kill "${DESKTOP_PIDS[-1]}" 2>/dev/null || true
+    wait "${DESKTOP_PIDS[-1]}" 2>/dev/null || true
     unset 'DESKTOP_PIDS[-1]'
   done
   log "trayer did not start (tray tests may fail)"
@@ -77,8 +78,8 @@ start_desktop() {
 stop_desktop() {
   local i
   for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${DESKTOP_PIDS[i]}" 2>/dev/null
-    wait "${DESKTOP_PIDS[i]}" 2>/dev/null
+    kill "${DESKTOP_PIDS[i]}" 2>/dev/null || true
+    wait "${DESKTOP_PIDS[i]}" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
 }
@@ -102,7 +103,7 @@ start_sound() {
 
 stop_sound() {
   [ -n "$SOUND_PID" ] || return 0
-  kill "$SOUND_PID" 2>/dev/null
+  kill "$SOUND_PID" 2>/dev/null || true
   local i
   for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
   SOUND_PID=
