@@ -113,13 +113,6 @@ void Application::ShowExceptionNoThrow(const std::exception& e) noexcept {
   }
 }
 
-void Application::ShowUnknownExceptionNoThrow() noexcept {
-  try {
-    MessageBox(ErrorBoxText("Unknown error"), Title(), MessageIcon::Error);
-  } catch (...) {
-  }
-}
-
 void Application::Register(Form* form) {
   State& s = S();
   if (s.forms.empty()) {

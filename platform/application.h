@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/errors.h"
+
 class QWidget;
 
 namespace platform {
@@ -52,7 +54,7 @@ class Application {
     } catch (const std::exception& e) {
       ShowExceptionNoThrow(e);
     } catch (...) {
-      ShowUnknownExceptionNoThrow();
+      ShowExceptionNoThrow(Error("Unknown error"));
     }
   }
 
@@ -90,7 +92,6 @@ class Application {
  private:
   static void Register(Form* form);
   static void ShowExceptionNoThrow(const std::exception& e) noexcept;
-  static void ShowUnknownExceptionNoThrow() noexcept;
 };
 
 }  // namespace platform

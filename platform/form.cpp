@@ -1,7 +1,6 @@
 #include "platform/form.h"
 
 #include <QCloseEvent>
-#include <QShowEvent>
 
 #include "platform/application.h"
 
@@ -43,15 +42,6 @@ void Form::closeEvent(QCloseEvent* e) {
   }
   e->accept();
   if (Application::MainForm() == this) Application::Terminate();
-}
-
-void Form::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!e->spontaneous()) {
-    Application::Guard([this] {
-      if (OnShow) OnShow();
-    });
-  }
 }
 
 }  // namespace platform

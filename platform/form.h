@@ -15,7 +15,6 @@ class Form : public QWidget {
 
   std::function<void()> OnCreate;                    // once, right after creation
   std::function<void()> OnActivate;                  // each time the window becomes the active one
-  std::function<void()> OnShow;                      // each time it goes from hidden to shown
   std::function<void(bool& canClose)> OnCloseQuery;  // before it closes; false refuses
 
   // Runs OnCloseQuery; true when the window may close.
@@ -30,7 +29,6 @@ class Form : public QWidget {
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   bool wasActivated_ = false;

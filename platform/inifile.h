@@ -29,8 +29,6 @@ class IniFile {
 
   explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-  const std::string& FileName() const { return fileName_; }
-
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const;
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;

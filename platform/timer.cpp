@@ -20,12 +20,6 @@ void Timer::SetInterval(std::uint32_t ms) {
   Restart();
 }
 
-void Timer::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  Restart();
-}
-
 std::int64_t Timer::RemainingMs() const {
   if (!qt_.isActive()) return -1;
   return due_.remainingTime();
@@ -33,7 +27,7 @@ std::int64_t Timer::RemainingMs() const {
 
 void Timer::Restart() {
   qt_.stop();
-  if (!enabled_ || interval_ == 0) return;
+  if (interval_ == 0) return;
   due_ = QDeadlineTimer(std::int64_t{interval_}, Qt::PreciseTimer);
   Arm();
 }

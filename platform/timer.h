@@ -22,9 +22,6 @@ class Timer : public QObject {
   std::uint32_t Interval() const { return interval_; }
   void SetInterval(std::uint32_t ms);
 
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
-
   // Milliseconds until the next tick, or -1 when the timer does not run.
   std::int64_t RemainingMs() const;
 
@@ -38,7 +35,6 @@ class Timer : public QObject {
   QTimer qt_;
   QDeadlineTimer due_;
   std::uint32_t interval_;
-  bool enabled_ = true;
 };
 
 }  // namespace platform

@@ -27,10 +27,6 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-bool HasX11Connection() {
-  return Connection() != nullptr;
-}
-
 void KeepOutOfTaskbar(QWidget* window) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || window == nullptr || !window->isWindow()) return;

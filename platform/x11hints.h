@@ -11,7 +11,4 @@ namespace platform {
 // Does nothing off X11 (offscreen, Wayland).
 void KeepOutOfTaskbar(QWidget* window);
 
-// True when the program talks to an X server.
-bool HasX11Connection();
-
 }  // namespace platform

@@ -12,6 +12,12 @@
 
 namespace {
 
+// A text is as wide as it needs and 13 pixels high.
+void FitText(QLabel* label) {
+  label->adjustSize();
+  label->setFixedHeight(13);
+}
+
 QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
   label->setAttribute(Qt::WA_TranslucentBackground);
@@ -20,8 +26,7 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   palette.setColor(QPalette::WindowText, Qt::white);
   label->setPalette(palette);
   label->move(left, top);
-  label->adjustSize();
-  label->setFixedHeight(13);
+  FitText(label);
   return label;
 }
 
@@ -56,8 +61,7 @@ void TfrmMain::SetAlphaBlend(bool on) {
 
 void TfrmMain::SetCaption(QLabel* label, const QString& text) {
   label->setText(text);
-  label->adjustSize();
-  label->setFixedHeight(13);
+  FitText(label);
   FitToContent();
 }
 
