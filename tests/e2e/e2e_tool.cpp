@@ -16,12 +16,17 @@
 //                                  close button does (_NET_CLOSE_WINDOW)
 //   e2e_tool ping ID MS            send _NET_WM_PING to window ID every 20 ms for MS ms; print
 //                                  "SENT_US ANSWER_US" for each (ANSWER_US 0: no answer)
+//   e2e_tool isolated CMD...       run CMD in a network namespace of its own whose loopback is
+//                                  up: ports of its own, no connections from other programs
 //   e2e_tool wav PATH MS           write a 16-bit mono 22050 Hz WAV with an 880 Hz tone
 //   e2e_tool peak PATH             print the largest absolute 16-bit sample of a WAV file
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -138,8 +143,8 @@ void ServeAccepting(int listener, std::FILE* log, std::int64_t endUs) {
 }
 
 // Answers no connection attempt: its accept queue is full with one connection of its own, so
-// the system drops every later SYN. The attempts are seen in the system's table of TCP sockets:
-// a client socket in SYN-SENT towards the port, from its first appearance until it is gone.
+// the system drops every later SYN. The attempts are seen on a raw socket, which gets a copy of
+// every TCP segment that arrives on this host (it needs CAP_NET_RAW).
 void ServeSilent(int listener, int port, std::FILE* log, std::int64_t endUs) {
   const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -147,34 +152,34 @@ void ServeSilent(int listener, int port, std::FILE* log, std::int64_t endUs) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  std::map<unsigned, std::int64_t> pending;  // client port -> first seen
+  const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (raw < 0) std::perror("raw socket: attempts are not recorded");
+  std::map<unsigned, std::int64_t> last;  // client port -> its last SYN, to skip retransmissions
   while (g_stop == 0 && NowUs() < endUs) {
-    std::map<unsigned, bool> seen;
-    if (std::FILE* table = std::fopen("/proc/net/tcp", "r")) {
-      char line[512];
-      while (std::fgets(line, sizeof line, table) != nullptr) {
-        unsigned localAddr, localPort, remoteAddr, remotePort, state;
-        if (std::sscanf(line, " %*u: %8x:%4x %8x:%4x %2x", &localAddr, &localPort, &remoteAddr,
-                        &remotePort, &state) == 5 &&
-            state == 2 /* SYN-SENT */ && static_cast<int>(remotePort) == port)
-          seen[localPort] = true;
-      }
-      std::fclose(table);
+    pollfd p{raw, POLLIN, 0};
+    if (raw < 0 || ::poll(&p, 1, 50) <= 0) {
+      if (raw < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
     }
+    unsigned char packet[256];
+    const ssize_t n = ::recv(raw, packet, sizeof packet, 0);
     const std::int64_t now = NowUs();
-    for (const auto& [p, _] : seen) pending.emplace(p, now);
-    for (auto it = pending.begin(); it != pending.end();) {
-      if (seen.count(it->first) == 0) {
-        std::fprintf(log, "attempt %lld %lld\n", static_cast<long long>(it->second),
-                     static_cast<long long>(now));
-        std::fflush(log);
-        it = pending.erase(it);
-      } else {
-        ++it;
-      }
+    if (n < 20) continue;
+    const std::size_t ip = (packet[0] & 0x0F) * 4u;
+    if (static_cast<std::size_t>(n) < ip + 14) continue;
+    const unsigned from = packet[ip] << 8 | packet[ip + 1],
+                   to = packet[ip + 2] << 8 | packet[ip + 3];
+    const unsigned flags = packet[ip + 13];
+    const bool syn = (flags & 0x02) != 0 && (flags & 0x10) == 0;
+    if (!syn || static_cast<int>(to) != port) continue;
+    auto it = last.find(from);
+    if (it == last.end() || now - it->second > 10000000) {
+      std::fprintf(log, "syn %lld %u\n", static_cast<long long>(now), from);
+      std::fflush(log);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    last[from] = now;
   }
+  if (raw >= 0) ::close(raw);
   ::close(filler);
   (void)listener;
 }
@@ -322,7 +327,8 @@ int Ping(xcb_window_t w, int ms) {
   const Display d;
   if (!d.Ok()) return 1;
   const xcb_atom_t protocols = d.Atom("WM_PROTOCOLS"), ping = d.Atom("_NET_WM_PING");
-  d.Select(d.root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+  // Qt sends its answer to the root window for structure notify and substructure redirect.
+  d.Select(d.root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
   std::vector<std::int64_t> sent, answered;
   const std::int64_t start = NowUs(), stopSending = start + ms * 1000LL;
   std::int64_t nextSend = start;
@@ -347,6 +353,25 @@ int Ping(xcb_window_t w, int ms) {
   }
   for (std::size_t i = 0; i < sent.size(); ++i) std::cout << sent[i] << ' ' << answered[i] << '\n';
   return 0;
+}
+
+int Isolated(char** argv) {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    std::perror("unshare");
+    return 125;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq lo{};
+  std::strcpy(lo.ifr_name, "lo");
+  if (::ioctl(fd, SIOCGIFFLAGS, &lo) != 0 ||
+      (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo)) != 0) {
+    std::perror("loopback");
+    return 125;
+  }
+  ::close(fd);
+  ::execvp(argv[0], argv);
+  std::perror(argv[0]);
+  return 127;
 }
 
 int Listen(int port, int seconds) {
@@ -429,14 +454,15 @@ int main(int argc, char** argv) {
   if (cmd == "listen" && argc == 4) return Listen(std::atoi(argv[2]), std::atoi(argv[3]));
   if (cmd == "wav" && argc == 4) return Wav(argv[2], std::atoi(argv[3]));
   if (cmd == "peak" && argc == 3) return Peak(argv[2]);
+  if (cmd == "isolated" && argc > 2) return Isolated(argv + 2);
   if (cmd == "serve" && argc == 5) return Serve(std::atoi(argv[2]), argv[3], argv[4]);
   if (cmd == "window" && argc == 5) return WaitForWindow(argv[2], argv[3], std::atoi(argv[4]));
   if (cmd == "wmclose" && argc == 3)
     return WmClose(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   if (cmd == "ping" && argc == 4)
     return Ping(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
-  std::cerr
-      << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent |\n"
-         "       window NAME WxH SECONDS | wmclose ID | ping ID MS | wav PATH MS | peak PATH\n";
+  std::cerr << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent |\n"
+               "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
+               "       wav PATH MS | peak PATH\n";
   return 2;
 }
