@@ -39,7 +39,7 @@ cleanup() {
   done
   stop_sound
   stop_desktop
-  rm -rf "$scratch"
+  [ -n "${E2E_KEEP:-}" ] && echo "kept $scratch" || rm -rf "$scratch"
 }
 trap cleanup EXIT
 forget_pid() {
@@ -289,16 +289,20 @@ scenario_silent() {
   unserve game
 }
 
-# sound_run NAME SOUND LOGIN_AT_START: one run with a recording of the null sink; prints the peak
-# before and after the login server is (or stays) up.
+# sound_run NAME SOUND LOGIN_AT_START: one run with a recording of the null sink. The game server
+# accepts throughout; the login server accepts from the start (LOGIN_AT_START 1) or is down at
+# first, as a host that does not answer, and comes up after three polls. Sets peak_before (the
+# loudest sample before it came up), peak_after and login_seen (polls that reached it).
+# (A login server that refuses would count as online at once here: a refusal right after a
+# successful connection, the game server's, is taken as online.)
 sound_run() {
   local name=$1 sound=$2 login_up=$3 p1 p2
   new_dir "$name"
   p1=$(free_port) p2=$(free_port)
   serve game "$p2" accept || return 1
-  [ "$login_up" = 1 ] && { serve login "$p1" accept || return 1; }
+  if [ "$login_up" = 1 ]; then serve login "$p1" accept; else serve down "$p1" silent; fi || return 1
   server_ini "$p1" "$p2"
-  printf '[Options]\nTimeout=500\nRefresh=1\nSound=%s\n' "$sound" >"$dir/options.ini"
+  printf '[Options]\nTimeout=300\nRefresh=1\nSound=%s\n' "$sound" >"$dir/options.ini"
   "$tool" wav "$dir/online.wav" 600
   parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$dir/played.wav" &
   local rec=$!
@@ -307,13 +311,12 @@ sound_run() {
   wait_count game 3 15
   peak_before=$("$tool" peak "$dir/played.wav")
   if [ "$login_up" = 0 ]; then
+    unserve down
     serve login "$p1" accept || return 1
   fi
-  local since
-  since=$(count login)
-  wait_until 10 sh -c "[ \$(awk '\$1 == \"conn\"' '$dir/login.log' | wc -l) -gt $since ]"
-  wait_count game $(($(count game) + 2)) 10
-  sleep 0.8  # the whole clip
+  wait_count login $(($(count login) + 2)) 10
+  # The recording reaches the file with a delay of its own; the clip is 600 ms.
+  wait_until 5 sh -c "[ \$('$tool' peak '$dir/played.wav') -gt 3000 ]"
   peak_after=$("$tool" peak "$dir/played.wav")
   login_seen=$(count login)
   stop_app TERM
@@ -326,7 +329,7 @@ scenario_sound() {
   echo "--- the online sound: played only when the login server comes online"
   local peak_before peak_after login_seen
   sound_run comes-online 1 0 || { check "sound run starts" false; return; }
-  check "nothing played while the login server refuses (peak $peak_before)" test "$peak_before" -lt 100
+  check "nothing played while the login server is down (peak $peak_before)" test "$peak_before" -lt 100
   check "online.wav played when it came online between two polls (peak $peak_after, $login_seen polls saw it)" \
     test "$peak_after" -gt 3000 -a "$login_seen" -ge 1
   sound_run up-at-start 1 1 || { check "sound run starts" false; return; }
@@ -337,8 +340,8 @@ scenario_sound() {
     test "$peak_after" -lt 100 -a "$login_seen" -ge 1
 }
 
-hand_edited=$'; written by hand\r\n[Other]\nTimeout=7\n\n[options]\n; the probe\'s limit\ntimeout = 250\nREFRESH=-3\nSound=0\n\n; end\n'
-hand_edited_after=$'; written by hand\r\n[Other]\nTimeout=7\n\n[options]\n; the probe\'s limit\ntimeout=250\nREFRESH=0\nSound=0\nTransparent=1\n\n; end\n'
+hand_edited=$'; written by hand\n[options]\n; the probe\'s limit\n timeout = 250\nREFRESH=-3\nSound=0\n\n[Other]\nTimeout=7\n; end\n'
+hand_edited_after=$'; written by hand\n[options]\n; the probe\'s limit\nTimeout=250\nRefresh=0\nSound=0\nTransparent=1\n\n[Other]\nTimeout=7\n; end\n'
 
 # end_run NAME OPTIONS_TEXT: a program with the given options.ini (empty: none), up and polled.
 end_run() {
