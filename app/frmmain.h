@@ -57,6 +57,8 @@ class TfrmMain : public platform::Form {
   // config/settings.cpp
   void ReadIni();
   void WriteIni();
+  // config/frmoptions.cpp
+  void Ooptions1Click(QObject* Sender);
   // ui/statuswindow.cpp
   void PlaceInCorner();
   // Sets a text of the window; the text takes the width it needs and the window grows with it.
