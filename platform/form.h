@@ -32,6 +32,7 @@ class Form : public QWidget {
 
  private:
   bool wasActivated_ = false;
+  bool closed_ = false;  // the main form's close has been accepted
 };
 
 }  // namespace platform
