@@ -49,6 +49,7 @@ class Form : public QWidget {
   void PlaceForShow();
 
   bool wasActivated_ = false;
+  bool closed_ = false;             // the main form's close has been accepted
   std::optional<QPoint> hiddenAt_;  // frame's top-left corner when last hidden
   QMargins frame_;                  // the window manager's frame, as seen when last hidden
 };
