@@ -24,9 +24,14 @@ constexpr int kMargin = 8;  // between the controls and the right and bottom edg
 // Places a control at its designed rectangle, made wider or taller where its caption needs
 // more at the font in use, so that no text is cut.
 void Place(QWidget* control, int left, int top, int width, int height) {
-  const QSize need = control->sizeHint();
-  const int textHeight = control->fontMetrics().height();
-  control->setGeometry(left, top, std::max(width, need.width()), std::max(height, textHeight));
+  control->setGeometry(left, top, std::max(width, control->sizeHint().width()),
+                       std::max(height, control->fontMetrics().height()));
+}
+
+// An edit field keeps its designed width (the text scrolls), and is at least as high as a
+// line of text needs.
+void PlaceField(QLineEdit* field, int left, int top, int width, int height) {
+  field->setGeometry(left, top, width, std::max(height, field->minimumSizeHint().height()));
 }
 
 template <class T>
@@ -60,8 +65,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   Place(pscb, 8, 32, 169, 17);
   Place(Label1, 8, 56, 75, 13);
   Place(Label2, 104, 56, 66, 13);
-  Place(tedit, 8, 72, 81, 21);
-  Place(redit, 104, 72, 81, 21);
+  PlaceField(tedit, 8, 72, 81, 21);
+  PlaceField(redit, 104, 72, 81, 21);
   Place(Button1, 8, 104, 81, 25);
   Place(Button2, 104, 104, 81, 25);
 
