@@ -1,8 +1,6 @@
 #include "app/frmmain.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 
 #include "ui/imagelist.h"
 
@@ -19,11 +17,7 @@ TfrmMain::TfrmMain(QWidget* parent)
   Timer.OnTimer = [this](QObject* sender) { TimerTimer(sender); };
   TCP.OnConnected = [this] { TCPConnected(nullptr); };
 
-  PopupMenu = new QMenu(this);
-  iServer = PopupMenu->addAction(ImageList.Icon(kImgOnline), QStringLiteral("Server"));
-  QMenu* links = PopupMenu->addMenu(QStringLiteral("Links"));
-  iLink1 = links->addAction(QStringLiteral("Forum"));
-  iLink2 = links->addAction(QStringLiteral("Registration"));
+  CreatePopupMenu();
 
   CreateWindowContent();
 

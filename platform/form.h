@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -16,6 +19,18 @@ class Form : public QWidget {
   std::function<void()> OnCreate;                    // once, right after creation
   std::function<void()> OnActivate;                  // each time the window becomes the active one
   std::function<void(bool& canClose)> OnCloseQuery;  // before it closes; false refuses
+  std::function<void()> OnShow;  // each time it goes from hidden to shown, before it is drawn
+
+  // Where the form comes up when ShowForm makes it visible.
+  enum class Placement {
+    AsSet,         // wherever it was moved to (or where the window manager puts it)
+    ScreenCenter,  // centred on the primary screen the first time; later where it was hidden
+  };
+  Placement Position = Placement::AsSet;
+
+  // ShowForm makes the form visible and brings it to the front. OnShow runs only when it was
+  // hidden; showing a visible form only brings it to the front.
+  void ShowForm();
 
   // Runs OnCloseQuery; true when the window may close.
   bool CloseQuery();
@@ -31,7 +46,12 @@ class Form : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void PlaceForShow();
+
   bool wasActivated_ = false;
+  bool closed_ = false;             // the main form's close has been accepted
+  std::optional<QPoint> hiddenAt_;  // frame's top-left corner when last hidden
+  QMargins frame_;                  // the window manager's frame, as seen when last hidden
 };
 
 }  // namespace platform

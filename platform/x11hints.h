@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QMargins>
+
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -10,5 +14,10 @@ namespace platform {
 // The window manager forgets the state when the window is hidden, so send it after each show.
 // Does nothing off X11 (offscreen, Wayland).
 void KeepOutOfTaskbar(QWidget* window);
+
+// The frame the window manager will put around `window`, asked before the window is first
+// shown (EWMH _NET_REQUEST_FRAME_EXTENTS); creates the native window. Empty off X11, or when the
+// window manager does not support the request or does not answer within `waitMs`.
+std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs = 500);
 
 }  // namespace platform

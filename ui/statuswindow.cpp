@@ -9,6 +9,7 @@
 
 #include "app/frmmain.h"
 #include "ui/placement.h"
+#include "ui/windowfont.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
 void TfrmMain::CreateWindowContent() {
   setWindowTitle(QStringLiteral("Ombrivo"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(WindowFont());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 

@@ -1,15 +1,16 @@
 // Small helpers for the desktop tests:
 //   e2e_tool listen PORT SECONDS   accept and close connections on 127.0.0.1:PORT (0: any free
-//                                  port), print the port once listening, stop after SECONDS
+//                                  port), print the port once listening, then the wall-clock
+//                                  time in ms of each accepted connection; stop after SECONDS
 //   e2e_tool serve PORT LOG MODE   a recording server on 127.0.0.1:PORT (0: any free port); it
 //                                  prints the port once listening and runs until SIGTERM (at
 //                                  most 15 minutes). MODE accept: accepts every connection and
 //                                  appends "conn ACCEPT_US CLOSE_US BYTES CLOSER" to LOG when
 //                                  it ends (CLOSER: client, reset, or server when the client
 //                                  held it open for 3 s). MODE silent: accepts nothing and
-//                                  answers no connection attempt; appends "attempt START_US
-//                                  END_US" for each attempt, from the client's first SYN until
-//                                  the client gave up. Times are microseconds since the epoch.
+//                                  answers no connection attempt; appends "syn US CLIENT_PORT"
+//                                  for each attempt (seen on a raw socket: needs CAP_NET_RAW).
+//                                  Times are microseconds since the epoch.
 //   e2e_tool window NAME WxH SECS  wait until a top-level window named NAME of that size is
 //                                  mapped; print "ID MAP_US" (MAP_US as the map was seen)
 //   e2e_tool wmclose ID            ask the window manager to close window ID, as a pager or a
@@ -394,7 +395,12 @@ int Listen(int port, int seconds) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) > 0) {
       const int c = ::accept(fd, nullptr, nullptr);
-      if (c >= 0) ::close(c);
+      if (c >= 0) {
+        ::close(c);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::cout << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
+                  << std::endl;
+      }
     }
   }
   ::close(fd);
