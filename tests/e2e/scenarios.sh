@@ -27,6 +27,9 @@ skip() {
   echo "SKIP   : $*"
   skips=$((skips + 1))
 }
+# has COMMAND...: the command prints something; lacks: it prints nothing. For wait_until.
+has() { [ -n "$("$@")" ]; }
+lacks() { [ -z "$("$@")" ]; }
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
 scratch=$(mktemp -d)
@@ -207,7 +210,7 @@ scenario_missing_server_ini() {
   app=$!
   bg_pids+=($app)
   find_box() { xdotool search --onlyvisible --name '^Error( |$)' 2>/dev/null | head -n 1; }
-  wait_until 20 test -n "$(find_box)"
+  wait_until 20 has find_box
   box=$(find_box)
   check "the \"Error\" box is shown ($(xprop -id "${box:-0}" _NET_WM_NAME 2>/dev/null | cut -d= -f2))" \
     test -n "$box"
@@ -220,8 +223,8 @@ scenario_missing_server_ini() {
   xdotool windowactivate --sync "$box" 2>/dev/null
   dismissed_us=$(now_us)
   xdotool key --clearmodifiers Return
-  wait_until 5 test -z "$(find_box)"
-  check "OK closes the box" test -z "$(find_box)"
+  wait_until 5 lacks find_box
+  check "OK closes the box" lacks find_box
   wait "$watcher"
   check "the status window appears after the box" test "$(wc -l <"$dir/window")" -eq 2
   wait_count game 1 10
@@ -358,7 +361,6 @@ end_servers() {
   unserve login
   unserve game
 }
-tray_icon_shown() { xwininfo -root -tree | grep -q '"ombrivo"'; }
 
 scenario_shutdown() {
   echo "--- the ends of the program and options.ini"
@@ -399,25 +401,44 @@ scenario_shutdown() {
 
 # --- the tray menu ------------------------------------------------------------------------------
 # The icon's window inside the tray host, and a press of the right button on it.
-tray_icon() { xwininfo -root -tree | awk '/"ombrivo"/ && /16x16|[0-9]+x[0-9]+/ {print $1}' | tail -n 1; }
+tray_icon() {
+  local panel
+  panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" | awk '/ombrivo/ {print $1; exit}'
+}
+# The program's popup menu is open: a viewable top-level window of the program that the window
+# manager does not manage.
+menu_open() {
+  local w
+  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
+      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+menu_closed() { ! menu_open; }
+# A right click on the icon. A press that comes within moments of the menu closing is taken
+# as part of that close and opens nothing, so the click is tried again then.
 popup_menu() {
-  local icon
+  local icon X Y WIDTH HEIGHT SCREEN WINDOW try
   icon=$(tray_icon)
   [ -n "$icon" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$icon")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) mousedown 3 mouseup 3
-  wait_until 5 menu_open
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  for try in 1 2 3; do
+    xdotool click 3
+    wait_until 2 menu_open && return 0
+  done
+  return 1
 }
-# Qt's popup menus are override-redirect windows of the program, mapped while open.
-menu_open() { xdotool search --onlyvisible --class ombrivo 2>/dev/null | while read -r w; do
-  [ "$(xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null)" != "${w:-x}" ] &&
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q -E 'POPUP_MENU|DROPDOWN_MENU' && echo "$w"
-done | grep -q .; }
-# choose KEYS...: opens the menu and walks it with the keyboard.
+# choose KEYS...: opens the menu and walks it with the keyboard (separators are skipped).
 choose() {
   popup_menu || return 1
   xdotool key --delay 60 "$@"
+  wait_until 5 menu_closed
 }
+
+options_dialog() { xdotool search --onlyvisible --name '^Options( |$)' 2>/dev/null | head -n 1; }
 
 scenario_menu() {
   echo "--- the tray menu: Options, the links, Quit"
@@ -433,7 +454,7 @@ scenario_menu() {
     'LName1=Forum' 'LName2=Register'
   printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
   start_app || { check "status window shown" false; return; }
-  wait_until 10 test -n "$(tray_icon)"
+  wait_until 10 has tray_icon
   wait_count login 2 10
   if ! popup_menu; then
     skip "the tray icon opens no menu on a right press: Options, links and Quit are not checked"
@@ -443,34 +464,35 @@ scenario_menu() {
     return
   fi
   xdotool key Escape
-  wait_until 5 sh -c "! menu_open"
+  wait_until 5 menu_closed
 
   # Options: the item after Links. A refresh of 5 s, then OK.
   choose Down Down Down Down Down Down Return
   local dialog=""
-  wait_until 10 test -n "$(xdotool search --onlyvisible --name '^Options' 2>/dev/null | head -n 1)"
-  dialog=$(xdotool search --onlyvisible --name '^Options' 2>/dev/null | head -n 1)
+  wait_until 10 has options_dialog
+  dialog=$(options_dialog)
   check "\"Options\" opens the options dialog" test -n "$dialog"
   if [ -n "$dialog" ]; then
     xdotool windowactivate --sync "$dialog" 2>/dev/null
     # Tab order: transparency, time-out, refresh, OK.
-    xdotool key --delay 40 Tab Tab ctrl+a 5 Tab space
+    xdotool key --delay 40 Tab Tab ctrl+a 5 Tab
     local ok_us
     ok_us=$(now_us)
-    wait_until 5 test -z "$(xdotool search --onlyvisible --name '^Options' 2>/dev/null)"
-    check "OK closes the dialog" test -z "$(xdotool search --onlyvisible --name '^Options' 2>/dev/null)"
+    xdotool key space
+    wait_until 5 lacks options_dialog
+    check "OK closes the dialog" lacks options_dialog
     sleep 11.5
     local after
     after=$(accepts login | awk -v t="$ok_us" '$1 > t' | (echo "$ok_us"; cat) | gaps_ms | tr '\n' ' ')
     check "the servers see polls every 5 s after OK (ms from OK, then between polls: $after)" sh -c "
-      echo '$after' | tr ' ' '\n' | grep . | awk '\$1 < 4900 || \$1 > 5600 {bad = 1} END {exit bad || NR < 2}'"
+      echo '$after' | tr ' ' '\n' | grep . | awk '\$1 < 4990 || \$1 > 5600 {bad = 1} END {exit bad || NR < 2}'"
   fi
 
   # Links: the submenu after Refresh; its items Link1, Link2 and the download page.
   choose Down Down Down Down Down Right Return
   choose Down Down Down Down Down Right Down Return
   choose Down Down Down Down Down Right Down Down Return
-  wait_until 5 test "$(wc -l <"$dir/opened" 2>/dev/null)" -ge 3
+  wait_until 5 sh -c "[ \$(wc -l <'$dir/opened') -ge 3 ]"
   check "the link items open Link1, Link2 and the download page ($(tr '\n' ' ' <"$dir/opened" 2>/dev/null))" \
     test "$(cat "$dir/opened" 2>/dev/null)" = "http://127.0.0.1/forum?a=1&b=2
 http://localhost:8080/reg
@@ -479,7 +501,8 @@ $download_page"
   # Quit: the last item.
   choose Up Return
   wait_exit 10
-  check "Quit ends the program (exit $rc)" test "$rc" -eq 0
+  check "Quit ends the program (exit $rc) and takes the tray icon away" sh -c "
+    [ $rc -eq 0 ] && ! xwininfo -root -tree | grep -q '\"ombrivo\"'"
   check "... and writes options.ini with the new refresh" \
     test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=1000\nRefresh=5\nTransparent=1\nSound=1'
   [ "$rc" = 124 ] && stop_app KILL
