@@ -137,11 +137,12 @@ within() { awk -v lo="$1" -v hi="$2" '$1 < lo || $1 > hi {bad = 1} END {exit bad
 # --- scenarios ----------------------------------------------------------------------------------
 
 # polls_interleave DOWN_US UP_US: every login connection is followed by one game connection
-# before the next login connection, except while the game server was down.
+# before the next login connection, except while the game server was down (give or take the
+# moments it took to stop and start it).
 polls_interleave() {
   awk '$1 == "conn" {print $2, FILENAME ~ /login/ ? "L" : "G"}' "$dir/login.log" "$dir/game.log" |
     sort -n | awk -v down="$1" -v up="$2" '
-      $2 == "L" {if (open && !(prev > down && prev < up)) bad = 1; open = 1; prev = $1; n++}
+      $2 == "L" {if (open && !(prev > down - 100000 && prev < up + 100000)) bad = 1; open = 1; prev = $1; n++}
       $2 == "G" {if (!open) bad = 1; open = 0}
       END {exit bad || n < 6}'
 }
@@ -161,9 +162,9 @@ scenario_startup() {
   local down_us
   down_us=$(now_us)
   sleep 2.2
-  serve game "$p2" accept
   local up_us
   up_us=$(now_us)
+  serve game "$p2" accept
   wait_until 10 sh -c "[ \$(awk '\$1 == \"conn\" && \$2 > $up_us' '$dir/game.log' | wc -l) -ge 2 ]"
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
