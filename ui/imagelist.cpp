@@ -21,5 +21,6 @@ QIcon LoadMainIcon() {
   QIcon icon;
   icon.addFile(QStringLiteral(":/images/mainicon16.xpm"));
   icon.addFile(QStringLiteral(":/images/mainicon32.xpm"));
+  icon.addFile(QStringLiteral(":/images/mainicon32@2x.xpm"));
   return icon;
 }
