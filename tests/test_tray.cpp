@@ -154,7 +154,8 @@ class TrayTest : public QObject {
     QCOMPARE(frmMain->PopupMenu->defaultAction(), nullptr);
     QCOMPARE(frmMain->Links1->defaultAction(), nullptr);
     // The title is plain text: QMenu draws "&&" as one "&" and takes no mnemonic from it.
-    QCOMPARE(MenuCaption("a&b&&c"), "a&&b&&&&c");
+    QCOMPARE(MenuCaption("a&b&&c_d", false), "a&&b&&&&c_d");
+    QCOMPARE(MenuCaption("a&b&&c_d", true), "a&&b&&&&c__d");
   }
 
   void defaultCaptions() {
