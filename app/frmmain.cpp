@@ -1,5 +1,6 @@
 #include "app/frmmain.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 #include "ui/imagelist.h"
@@ -17,6 +18,7 @@ TfrmMain::TfrmMain(QWidget* parent)
   Timer.OnTimer = [this](QObject* sender) { TimerTimer(sender); };
   TCP.OnConnected = [this] { TCPConnected(nullptr); };
 
+  QGuiApplication::setWindowIcon(LoadMainIcon());
   CreatePopupMenu();
 
   CreateWindowContent();

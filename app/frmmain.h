@@ -84,6 +84,8 @@ class TfrmMain : public platform::Form {
   void iDownloadClick(QObject* Sender);
   void N2Click(QObject* Sender);
   void N3Click(QObject* Sender);
+  // Sets the caption of a menu item to a text read from server.ini, shown exactly as it is.
+  void SetMenuCaption(QAction* item, const QString& text);
   // ui/statuswindow.cpp
   void PlaceInCorner();
   // Sets a text of the window; the text takes the width it needs and the window grows with it.

@@ -14,7 +14,6 @@
 #include "app/globals.h"
 #include "config/intfromtext.h"
 #include "platform/application.h"
-#include "ui/windowfont.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Options"));
-  setFont(WindowFont());
+  // The status window's font, substitute included (the dialog is created after it).
+  if (frmMain != nullptr) setFont(frmMain->font());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
   Position = Placement::ScreenCenter;

@@ -10,7 +10,6 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
-#include "ui/traymenu.h"
 
 using platform::IniFile;
 
@@ -47,12 +46,12 @@ void TfrmMain::ReadIni() {
     Server.Name2 = server.ReadString("Server", "Name2", "Game");
     Server.Link1 = server.ReadString("Server", "Link1", "http://127.0.0.1");
     Server.Link2 = server.ReadString("Server", "Link2", "http://127.0.0.1");
-    iLink1->setText(MenuCaption(Text(server.ReadString("Server", "LName1", "Link #1"))));
-    iLink2->setText(MenuCaption(Text(server.ReadString("Server", "LName2", "Link #2"))));
+    SetMenuCaption(iLink1, Text(server.ReadString("Server", "LName1", "Link #1")));
+    SetMenuCaption(iLink2, Text(server.ReadString("Server", "LName2", "Link #2")));
   }
   SetCaption(Label1, Text(Server.Name1 + ":"));
   SetCaption(Label2, Text(Server.Name2 + ":"));
-  iServer->setText(MenuCaption(Text(Server.Title)));
+  SetMenuCaption(iServer, Text(Server.Title));
 
   if (!platform::FileExists(AppPath + settings::kServerFile)) {
     platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),

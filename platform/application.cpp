@@ -150,7 +150,8 @@ void Application::MessageBoxBesideTray(const QString& text, const QString& capti
     s.inputBlocker = new InputBlocker(qApp);
     qApp->installEventFilter(s.inputBlocker);
   }
-  QObject::connect(box, &QObject::destroyed, [] {
+  QObject::connect(box, &QDialog::finished, [] {
+    S().boxBesideTray = nullptr;
     delete S().inputBlocker;
     S().inputBlocker = nullptr;
   });
@@ -234,6 +235,8 @@ int Application::Run() {
   // Windows go in the order they were created; the main form's components (tray icon, sound
   // device, timer) with it.
   delete S().boxBesideTray.data();
+  delete S().inputBlocker;
+  S().inputBlocker = nullptr;
   for (auto& f : S().forms) delete f.data();
   S().forms.clear();
   return code;
@@ -257,6 +260,8 @@ bool Application::TaskbarButtonHidden() {
 void Application::ResetForTesting() {
   State& s = S();
   delete s.boxBesideTray.data();
+  delete s.inputBlocker;
+  s.inputBlocker = nullptr;
   for (auto& f : s.forms) delete f.data();
   s.forms.clear();
   s.terminated = false;

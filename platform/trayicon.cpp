@@ -153,6 +153,11 @@ void TrayIcon::SetPopupMenu(QMenu* menu) {
   tray_->setContextMenu(menu);
 }
 
+bool TrayIcon::MenuExported() const {
+  // Qt gives the menu a platform menu only when it exports it for a StatusNotifierItem host.
+  return menu_ != nullptr && menu_->platformMenu() != nullptr;
+}
+
 void TrayIcon::ShowMainForm() {
   Form* form = Application::MainForm();
   if (form == nullptr) return;

@@ -44,6 +44,10 @@ class TrayIcon : public QObject {
   // The menu opened by the right button (on the press in an XEmbed tray; on the host's request,
   // or drawn by the host itself from the exported menu, for a StatusNotifierItem).
   void SetPopupMenu(QMenu* menu);
+  // Whether the host reads the menu over DBusMenu and draws it itself. Its captions then follow
+  // DBusMenu's rules ("_" marks the access key, "__" is a "_") after Qt has turned the first
+  // "&" into "_".
+  bool MenuExported() const;
 
   // Run from the event loop, after the click rules have decided (see TrayClickRules).
   std::function<void()> OnClick;

@@ -255,6 +255,8 @@ class OptionsTest : public QObject {
     QCOMPARE(f->size(), QSize(193, 138));
     QCOMPARE(f->font().pixelSize(), 11);
     QCOMPARE(f->font(), frmMain->font());
+    QVERIFY(f->autoFillBackground());
+    QCOMPARE(f->backgroundRole(), QPalette::Button);
 
     struct Control {
       QWidget* w;

@@ -9,7 +9,6 @@
 
 #include "app/frmmain.h"
 #include "ui/placement.h"
-#include "ui/windowfont.h"
 
 namespace {
 
@@ -36,7 +35,10 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
 void TfrmMain::CreateWindowContent() {
   setWindowTitle(QStringLiteral("Ombrivo"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setFont(WindowFont());
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  setFont(font);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 

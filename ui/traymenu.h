@@ -15,8 +15,9 @@ enum MenuImageIndex {
   kImgLinks = 8,
 };
 
-// A menu caption that shows the text exactly: an "&" in it is a character, not a mnemonic.
-QString MenuCaption(const QString& text);
+// A menu caption that shows the text exactly: an "&" in it is a character, not a mnemonic, and
+// in a menu exported over DBusMenu an "_" is a character too.
+QString MenuCaption(const QString& text, bool exported);
 
 // The address of the download page on the given host.
 std::string DownloadPage(const std::string& host);

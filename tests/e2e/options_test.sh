@@ -132,6 +132,7 @@ check "first shown centred on the whole screen (frame at $FX,$FY, outer ${FW}x$F
 check "client area 193x138, not resizable" \
   sh -c "xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'minimum size: 193 by 138' &&
          xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'maximum size: 193 by 138'"
+wait_until 5 sh -c "xprop -id '$dlg' _NET_WM_STATE | grep -q SKIP_TASKBAR"
 check "no task-bar entry" sh -c "xprop -id '$dlg' _NET_WM_STATE | grep -q SKIP_TASKBAR"
 import -window root "$out/e2e-options.png" 2>/dev/null
 
