@@ -6,11 +6,12 @@
 //                                  prints the port once listening and runs until SIGTERM (at
 //                                  most 15 minutes). MODE accept: accepts every connection and
 //                                  appends "conn ACCEPT_US CLOSE_US BYTES CLOSER" to LOG when
-//                                  it ends (CLOSER: client, reset, or server when the client
-//                                  held it open for 3 s). MODE silent: accepts nothing and
-//                                  answers no connection attempt; appends "syn US CLIENT_PORT"
-//                                  for each attempt (seen on a raw socket: needs CAP_NET_RAW).
-//                                  Times are microseconds since the epoch.
+//                                  it ends (CLOSER: client, reset, server when the client
+//                                  held it open for 3 s, stopped when SIGTERM came first). MODE
+//                                  silent: accepts nothing and answers no connection attempt;
+//                                  appends "syn US CLIENT_PORT" for each attempt (seen on a raw
+//                                  socket: needs CAP_NET_RAW). Times are microseconds since the
+//                                  epoch.
 //   e2e_tool window NAME WxH SECS  wait until a top-level window named NAME of that size is
 //                                  mapped; print "ID MAP_US" (MAP_US as the map was seen)
 //   e2e_tool wmclose ID            ask the window manager to close window ID, as a pager or a
@@ -140,7 +141,7 @@ void ServeAccepting(int listener, std::FILE* log, std::int64_t endUs) {
       }
     }
   }
-  for (const Conn& c : conns) finish(c, "server");
+  for (const Conn& c : conns) finish(c, "stopped");
 }
 
 // Answers no connection attempt: its accept queue is full with one connection of its own, so

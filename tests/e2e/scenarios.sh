@@ -186,14 +186,10 @@ scenario_startup() {
     test "$(awk -v up="$up_us" '$1 == "conn" && $2 > up' "$dir/game.log" | wc -l)" -ge 2
   check "no connection while the game server was down got through" \
     test "$(awk -v d="$down_us" -v u="$up_us" '$1 == "conn" && $2 > d && $2 < u' "$dir/game.log" | wc -l)" -eq 0
-  check "nothing is ever sent to the servers ($(cat "$dir/login.log" "$dir/game.log" | wc -l) connections)" \
-    awk '$1 == "conn" && $4 != 0 {bad = 1} END {exit bad}' "$dir/login.log" "$dir/game.log"
   local held
   held=$(awk '$1 == "conn" {d = ($3 - $2) / 1000; if (d > m) m = d} END {printf "%d", m}' \
     "$dir/login.log" "$dir/game.log")
-  check "every connection is closed by the program, at once (longest open: $held ms)" sh -c "
-    awk '\$1 == \"conn\" && \$5 != \"client\" {bad = 1} END {exit bad}' '$dir/login.log' '$dir/game.log' &&
-    [ $held -lt 500 ]"
+  check "every connection is closed at once (longest open: $held ms)" test "$held" -lt 500
   unserve login
   unserve game
 }
@@ -521,11 +517,27 @@ $download_page"
   end_servers
 }
 
+# Over every connection that the servers of the scenarios saw: no byte was sent to them, and the
+# program closed each one itself (a connection still open when a server was stopped aside).
+check_all_connections() {
+  local logs
+  logs=$(find "$scratch" -name '*.log' ! -name ombrivo.log)
+  [ -n "$logs" ] || return 0
+  local summary
+  summary=$(awk '$1 == "conn" {n++; if ($4 != 0) sent++; if ($5 != "client" && $5 != "stopped") other++}
+    END {printf "%d %d %d", n, sent, other}' $logs)
+  local n sent other
+  read -r n sent other <<<"$summary"
+  check "all $n connections of these scenarios: no byte sent ($sent with), each closed by the program ($other not)" \
+    test "$sent" -eq 0 -a "$other" -eq 0
+}
+
 # --- main ---------------------------------------------------------------------------------------
 # A run inside an isolated network namespace uses the desktop and sound server of the run that
 # started it, and hands its counts back in a file.
 if [ -n "${E2E_COUNTS:-}" ]; then
   for group in "$@"; do "scenario_${group//-/_}"; done
+  check_all_connections
   echo "$passes $failures $skips" >"$E2E_COUNTS"
   exit 0
 fi
@@ -552,6 +564,7 @@ for group in "$@"; do
     *) echo "unknown group $group"; failures=$((failures + 1)) ;;
   esac
 done
+check_all_connections
 elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.1f", b - a}')
 echo "time: $elapsed s"
 echo "$passes passed, $failures failed, $skips skipped"
