@@ -132,7 +132,13 @@ wait_exit() {
 
 # awk over a list of numbers, one a line, on stdin: gaps between neighbours in ms.
 gaps_ms() { awk 'NR > 1 {printf "%d\n", ($1 - prev) / 1000} {prev = $1}'; }
-within() { awk -v lo="$1" -v hi="$2" '$1 < lo || $1 > hi {bad = 1} END {exit bad + (NR == 0)}'; }
+# all_within LO HI MIN VALUES...: at least MIN values, each from LO to HI.
+all_within() {
+  local lo=$1 hi=$2 min=$3 v
+  shift 3
+  [ $# -ge "$min" ] || return 1
+  for v; do [ "$v" -ge "$lo" ] && [ "$v" -le "$hi" ] || return 1; done
+}
 
 # --- scenarios ----------------------------------------------------------------------------------
 
@@ -180,8 +186,8 @@ scenario_startup() {
   check "each poll reaches both servers once, login first" polls_interleave "$down_us" "$up_us"
   local gaps
   gaps=$(accepts login | gaps_ms | tr '\n' ' ')
-  check "one poll per second of Refresh=1 (gaps: $gaps ms)" sh -c "echo '$gaps' | tr ' ' '\n' |
-    grep . | awk '\$1 < 900 || \$1 > 1500 {bad = 1} END {exit bad}'"
+  # shellcheck disable=SC2086
+  check "one poll per second of Refresh=1 (gaps: $gaps ms)" all_within 900 1500 6 $gaps
   check "polls reach the game server again after its restart" \
     test "$(awk -v up="$up_us" '$1 == "conn" && $2 > up' "$dir/game.log" | wc -l)" -ge 2
   check "no connection while the game server was down got through" \
@@ -492,8 +498,9 @@ scenario_menu() {
     sleep 11.5
     local after
     after=$(accepts login | awk -v t="$ok_us" '$1 > t' | (echo "$ok_us"; cat) | gaps_ms | tr '\n' ' ')
-    check "the servers see polls every 5 s after OK (ms from OK, then between polls: $after)" sh -c "
-      echo '$after' | tr ' ' '\n' | grep . | awk '\$1 < 4990 || \$1 > 5600 {bad = 1} END {exit bad || NR < 2}'"
+    # shellcheck disable=SC2086
+    check "the servers see polls every 5 s after OK (ms from OK, then between polls: $after)" \
+      all_within 4990 5600 2 $after
   fi
 
   # Links: the submenu after Refresh; its items Link1, Link2 and the download page.
