@@ -264,8 +264,9 @@ scenario_silent() {
   # Each attempt: the SYN the silent server saw, and the game server's connection that follows
   # once the probe has given up.
   awk '$1 == "syn" {print $2}' "$dir/login.log" >"$dir/syns"
-  accepts game >"$dir/games"
-  paste -d ' ' "$dir/syns" "$dir/games" | awk 'NF == 2' >"$dir/attempts"
+  accepts game | awk 'NR == FNR {syn[++n] = $1; next}
+    {while (i < n && syn[i + 1] < $1) last = syn[++i]; if (last) print last, $1; last = 0}' \
+    "$dir/syns" - >"$dir/attempts"
   local waited
   waited=$(awk '{printf "%d ", ($2 - $1) / 1000}' "$dir/attempts")
   check "each probe of the silent server gives up after 200 ms, not before (ms to the next probe: $waited)" sh -c "
