@@ -105,8 +105,9 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 }  // namespace
 
 void Application::SetTitle(const QString& title) {
+  // Not Qt's display name: Qt appends that to every window caption ("About — Ombrivo"), and
+  // the boxes' captions must read exactly as given.
   S().title = title;
-  QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString Application::Title() {

@@ -36,6 +36,9 @@ void Form::ShowForm() {
   if (!isVisible()) {
     if (Position == Placement::ScreenCenter) PlaceForShow();
     show();
+  } else if (isMinimized()) {
+    // Iconified by the window manager: open it again where it was.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
   }
   raise();
   activateWindow();
@@ -49,9 +52,9 @@ void Form::PlaceForShow() {
   if (!hiddenAt_) frame = RequestFrameExtents(this).value_or(QMargins());
   std::vector<QRect> screens;
   for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
-  const QPoint outer = ShowPosition(hiddenAt_, size().grownBy(frame), primary->geometry(), screens);
+  const QPoint at = ShowPosition(hiddenAt_, size().grownBy(frame), primary->geometry(), screens);
   // Placed by the client area, which the window manager keeps where it is asked to.
-  setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), size()));
+  setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size()));
 }
 
 bool Form::event(QEvent* e) {

@@ -28,8 +28,8 @@ class Form : public QWidget {
   };
   Placement Position = Placement::AsSet;
 
-  // ShowForm makes the form visible and brings it to the front. OnShow runs only when it was
-  // hidden; showing a visible form only brings it to the front.
+  // Makes the form visible and brings it to the front. OnShow runs only when it was hidden;
+  // a visible form is only brought to the front (and opened again if it was iconified).
   void ShowForm();
 
   // Runs OnCloseQuery; true when the window may close.

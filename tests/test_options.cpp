@@ -185,13 +185,17 @@ class OptionsTest : public QObject {
     QVERIFY(frmOptions->cb->isChecked() && frmOptions->pscb->isChecked());
   }
 
-  // A second "Options" while the dialog is shown keeps what was typed; Enter in a field and
-  // Escape neither apply nor close.
+  // A second "Options" while the dialog is shown (or iconified) keeps what was typed; Enter in
+  // a field and Escape neither apply nor close.
   void editsStayUntilOkOrCancel() {
     fx_->Start();
     OpenOptions();
     Type(frmOptions->tedit, "250");
     OpenOptions();
+    QCOMPARE(frmOptions->tedit->text(), "250");
+    frmOptions->setWindowState(Qt::WindowMinimized);
+    OpenOptions();
+    QVERIFY(!frmOptions->isMinimized());
     QCOMPARE(frmOptions->tedit->text(), "250");
     QTest::keyClick(frmOptions->tedit, Qt::Key_Return);
     QTest::keyClick(frmOptions->redit, Qt::Key_Enter);

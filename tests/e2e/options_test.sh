@@ -178,13 +178,33 @@ frame
 check "a moved dialog comes back where it was left ($FX,$FY)" \
   test "$FX" -eq "$moved_x" -a "$FY" -eq "$moved_y"
 
+# Iconified by the window manager, then "Options": open again where it was, and what was
+# typed is kept for Quit below.
+click_in_dialog 48 82  # the time-out field
+xdotool key ctrl+a type 999
+xdotool windowminimize "$dlg"
+wait_until 5 sh -c "xwininfo -id '$dlg' | grep -q IsUnMapped"
+choose_from_menu $OPTIONS
+wait_until 5 sh -c "xwininfo -id '$dlg' | grep -q IsViewable"
+wait_until 5 sh -c "test \"\$(xdotool getactivewindow)\" = '$dlg'"
+# The window manager may animate the way back.
+wait_until 5 sh -c "xwininfo -id '$dlg' | grep -q 'Absolute upper-left X:  *$((CX))\$'"
+check "an iconified dialog opens again on \"Options\"" \
+  sh -c "xwininfo -id '$dlg' | grep -q IsViewable"
+frame
+check "  where it was ($FX,$FY)" test "$FX" -eq "$moved_x" -a "$FY" -eq "$moved_y"
+
 # Quit while the dialog is shown with edits nobody confirmed.
-xdotool key Tab ctrl+a type 999
 choose_from_menu $QUIT
-wait_until 10 sh -c "! kill -0 $app"
-wait "$app"
-rc=$?
-check "Quit while the dialog is shown ends the program (exit $rc)" test "$rc" -eq 0
+if wait_until 10 sh -c "! kill -0 $app"; then
+  wait "$app"
+  rc=$?
+else
+  rc="still running"
+  kill -TERM "$app"
+  wait "$app"
+fi
+check "Quit while the dialog is shown ends the program (exit $rc)" test "$rc" = 0
 expected=$'[Options]\nTimeout=250\nRefresh=5\nTransparent=1\nSound=0'
 check "options.ini holds the values in force, not the unconfirmed edit" \
   test "$(cat "$work/options.ini")" = "$expected"
