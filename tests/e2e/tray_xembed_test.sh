@@ -51,7 +51,8 @@ printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLink1=%s\n' \
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 
 start_app() {
-  (cd "$work" && PATH="$work/bin:$PATH" exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+  # No session bus: Qt would register a StatusNotifierItem instead if a host were on one.
+  (cd "$work" && PATH="$work/bin:$PATH" exec env -u DBUS_SESSION_BUS_ADDRESS ./ombrivo >>"$work/ombrivo.log" 2>&1) &
   app=$!
   pids+=($app)
 }
