@@ -54,7 +54,7 @@ quit_app() {  # Quit through the exported menu; sets rc
 }
 window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
   xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w"; done | head -n 1; }
-viewable() { xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable; }
 polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
 
