@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "config/frmoptions.h"
@@ -343,6 +345,7 @@ class TrayTest : public QObject {
     QTest::newRow("window hidden") << "hidden";
     QTest::newRow("About box open") << "about";
     QTest::newRow("at a pump of a running poll") << "poll";
+    QTest::newRow("followed by SIGTERM") << "signal";
   }
   void quit() {
     QFETCH(QString, when);
@@ -362,7 +365,10 @@ class TrayTest : public QObject {
         frmMain->TimerTimer(nullptr);
         return;
       }
-      QTimer::singleShot(50, [] { frmMain->N3->trigger(); });
+      QTimer::singleShot(50, [when] {
+        frmMain->N3->trigger();
+        if (when == "signal") std::raise(SIGTERM);
+      });
     });
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(queries, 1);

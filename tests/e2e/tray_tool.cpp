@@ -1,8 +1,8 @@
 // Helpers for the tray tests:
-//   tray_tool listen SECONDS PORTFILE COUNTFILE
-//       accept and close connections on 127.0.0.1 and a free port, written to PORTFILE once
-//       listening; after each connection COUNTFILE holds how many there were; stops after
-//       SECONDS
+//   tray_tool listen SECONDS PORTFILE COUNTFILE [PORT]
+//       accept and close connections on 127.0.0.1 and PORT (default: a free port), written to
+//       PORTFILE once listening; after each connection COUNTFILE holds how many there were; stops
+//       after SECONDS
 //   tray_tool item                 the StatusNotifierItem registered with the watcher on the
 //                                  session bus ("service/path"), empty when there is none
 //   tray_tool tooltip              the item's tooltip text
@@ -22,10 +22,14 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -127,11 +131,18 @@ QString Describe(const QList<Pixmap>& pixmaps) {
   for (const Pixmap& p : pixmaps)
     if (best == nullptr || p.w > best->w) best = &p;
   if (best == nullptr) return "none";
+  // ARGB in network byte order by the protocol; some senders put the alpha last. The pictures
+  // are either opaque or transparent, so the alpha byte is the one that is always 0 or 255.
+  const auto* data = reinterpret_cast<const unsigned char*>(best->argb.constData());
+  const int n = static_cast<int>(best->argb.size()) / 4;
+  bool alphaFirst = true;
+  for (int i = 0; i < n; ++i) alphaFirst = alphaFirst && (data[4 * i] == 0 || data[4 * i] == 255);
   int saturation = 0;
-  for (int i = 0; i + 3 < best->argb.size(); i += 4) {
-    const auto* px = reinterpret_cast<const unsigned char*>(best->argb.constData() + i);
-    if (px[0] < 128) continue;  // transparent
-    const int hi = std::max({px[1], px[2], px[3]}), lo = std::min({px[1], px[2], px[3]});
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* px = data + 4 * i;
+    if (px[alphaFirst ? 0 : 3] < 128) continue;  // transparent
+    const unsigned char* rgb = alphaFirst ? px + 1 : px;
+    const int hi = std::max({rgb[0], rgb[1], rgb[2]}), lo = std::min({rgb[0], rgb[1], rgb[2]});
     if (hi > 0) saturation = std::max(saturation, 255 * (hi - lo) / hi);
   }
   return saturation > 80 ? "colour" : "grey";
@@ -172,29 +183,49 @@ const MenuNode* Find(const MenuNode& n, const QString& label) {
   return nullptr;
 }
 
-int Listen(int seconds, const QString& portFile, const QString& countFile) {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost, 0)) return 1;
+void WriteFile(const QString& file, const QByteArray& text) {
+  QFile f(file + ".new");
+  if (f.open(QIODevice::WriteOnly)) f.write(text);
+  f.close();
+  QFile::remove(file);
+  f.rename(file);
+}
+
+int Listen(int seconds, const QString& portFile, const QString& countFile, const QString& goFile) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    std::perror("bind");
+    return 1;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 end = seconds * 1000LL;
+  WriteFile(countFile, "0\n");
+  WriteFile(portFile, QByteArray::number(ntohs(addr.sin_port)) + "\n");
+  // Bound but not listening, the port refuses connections and stays ours.
+  while (!goFile.isEmpty() && !QFile::exists(goFile) && clock.elapsed() < end) QThread::msleep(20);
+  if (::listen(fd, 16) != 0) {
+    std::perror("listen");
+    return 1;
+  }
   int count = 0;
-  auto write = [](const QString& file, const QByteArray& text) {
-    QFile f(file + ".new");
-    if (f.open(QIODevice::WriteOnly)) f.write(text);
-    f.close();
-    QFile::remove(file);
-    f.rename(file);
-  };
-  write(countFile, "0\n");
-  write(portFile, QByteArray::number(server.serverPort()) + "\n");
-  QObject::connect(&server, &QTcpServer::newConnection, [&] {
-    while (QTcpSocket* s = server.nextPendingConnection()) {
-      s->close();
-      s->deleteLater();
-      ++count;
+  while (clock.elapsed() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      const int c = ::accept(fd, nullptr, nullptr);
+      if (c >= 0) {
+        ::close(c);
+        WriteFile(countFile, QByteArray::number(++count) + "\n");
+      }
     }
-    write(countFile, QByteArray::number(count) + "\n");
-  });
-  QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-  return QCoreApplication::exec();
+  }
+  ::close(fd);
+  return 0;
 }
 
 }  // namespace
@@ -211,7 +242,8 @@ int main(int argc, char** argv) {
   const QString cmd = args.value(0);
   QString service, path;
 
-  if (cmd == "listen" && args.size() == 4) return Listen(args[1].toInt(), args[2], args[3]);
+  if (cmd == "listen" && (args.size() == 4 || args.size() == 5))
+    return Listen(args[1].toInt(), args[2], args[3], args.value(4));
   if (cmd == "item") {
     std::printf("%s\n", qPrintable(Item()));
     return 0;
@@ -262,8 +294,9 @@ int main(int argc, char** argv) {
     const QDBusMessage r = Bus().call(m, QDBus::Block, 3000);
     return r.type() == QDBusMessage::ReplyMessage ? 0 : 1;
   }
-  std::fprintf(stderr,
-               "usage: tray_tool listen SECONDS PORTFILE COUNTFILE | item | tooltip | icon | "
-               "activate N GAP_MS | menu | click LABEL\n");
+  std::fprintf(
+      stderr,
+      "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
+      "activate N GAP_MS | menu | click LABEL\n");
   return 2;
 }

@@ -51,16 +51,21 @@ printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLink1=%s\n' \
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 
 start_app() {
-  (cd "$work" && PATH="$work/bin:$PATH" exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+  # No session bus: Qt would register a StatusNotifierItem instead if a host were on one.
+  (cd "$work" && PATH="$work/bin:$PATH" exec env -u DBUS_SESSION_BUS_ADDRESS ./ombrivo >>"$work/ombrivo.log" 2>&1) &
   app=$!
   pids+=($app)
 }
 window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
   xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w"; done | head -n 1; }
-viewable() { xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable; }
 panel() { xwininfo -root -tree | awk '/"panel"/ {print $1; exit}'; }
-icon_window() { xwininfo -tree -id "$(panel)" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'; }
+icon_window() {
+  local p
+  p=$(panel)
+  [ -n "$p" ] && xwininfo -tree -id "$p" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
+}
 # The menu: a window of the program at least 100 pixels high besides the status window.
 menu_open() { xdotool search --onlyvisible --class ombrivo 2>/dev/null | while read -r w; do
   eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"; [ "${HEIGHT:-0}" -ge 100 ] && echo "$w"
@@ -194,6 +199,33 @@ menu Up Up Return
 sleep 0.5
 check "a second About opens no second box" test "$(xdotool search --onlyvisible --name '^About$' | wc -l)" -eq 1
 import -window root "$out/e2e-tray-about.png" 2>/dev/null
+
+# The tray host restarts: the icon comes back by itself with its picture (in colour: both
+# endpoints online).
+colourful() {  # colourful WINDOW: its most saturated pixel is clearly coloured
+  import -window "$1" "$work/icon.png" 2>/dev/null &&
+    [ "$(convert "$work/icon.png" -colorspace HSL -channel g -separate +channel -format '%[fx:maxima>0.5]' info:)" = 1 ]
+}
+check "icon in colour before the tray restarts" colourful "$icon"
+tray_pid=${DESKTOP_PIDS[-1]}
+if [ "$(cat "/proc/$tray_pid/comm" 2>/dev/null)" = trayer ]; then
+  kill "$tray_pid"
+  wait "$tray_pid" 2>/dev/null
+  unset 'DESKTOP_PIDS[-1]'
+  wait_until 5 test -z "$(panel)"
+  trayer --edge bottom --align right --SetPartialStrut true --SetDockType true --height 24 \
+    >/dev/null 2>&1 &
+  DESKTOP_PIDS+=($!)
+  wait_until 15 test -n "$(icon_window)"
+  icon=$(icon_window)
+  check "after a restart of the tray the icon is back" test -n "$icon"
+  wait_until 5 colourful "$icon"
+  check "with the picture of the last poll" colourful "$icon"
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
+else
+  check "trayer runs as the last process of the desktop" false
+fi
 
 # Quit with the About box open and the window hidden: exit 0, options written, icon gone.
 menu Down Down Down Return
