@@ -5,6 +5,7 @@
 # the window manager, the tray icon and its menu, the files).
 # usage: scenarios.sh OMBRIVO E2E_TOOL DOWNLOAD_PAGE GROUP...
 #   GROUP: startup, sound, shutdown, menu
+# E2E_KEEP=1 keeps the scenarios' folders (program output, server logs, recordings) and says where.
 set -u
 ombrivo=$1 tool=$2 download_page=$3
 shift 3
