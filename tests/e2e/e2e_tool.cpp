@@ -9,9 +9,13 @@
 //                                  it ends (CLOSER: client, reset, server when the client
 //                                  held it open for 3 s, stopped when SIGTERM came first). MODE
 //                                  silent: accepts nothing and answers no connection attempt;
-//                                  appends "syn US CLIENT_PORT" for each attempt (seen on a raw
-//                                  socket: needs CAP_NET_RAW). Times are microseconds since the
-//                                  epoch.
+//                                  appends "syn US PORT CLIENT_PORT" for each attempt (seen on
+//                                  a raw socket: needs CAP_NET_RAW). Times are microseconds
+//                                  since the epoch.
+//   e2e_tool syns LOG PORT...      append "syn US PORT CLIENT_PORT" to LOG for each connection
+//                                  attempt to one of the ports, in the order the system took
+//                                  them; print "ready" once watching; run until SIGTERM (at
+//                                  most 15 minutes; needs CAP_NET_RAW)
 //   e2e_tool window NAME WxH SECS  wait until a top-level window named NAME of that size is
 //                                  mapped; print "ID MAP_US" (MAP_US as the map was seen)
 //   e2e_tool wmclose ID            ask the window manager to close window ID, as a pager or a
@@ -144,28 +148,31 @@ void ServeAccepting(int listener, std::FILE* log, std::int64_t endUs) {
   for (const Conn& c : conns) finish(c, "stopped");
 }
 
-// Answers no connection attempt: its accept queue is full with one connection of its own, so
-// the system drops every later SYN. The attempts are seen on a raw socket, which gets a copy of
-// every TCP segment that arrives on this host (it needs CAP_NET_RAW).
-void ServeSilent(int listener, int port, std::FILE* log, std::int64_t endUs) {
-  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (raw < 0) std::perror("raw socket: attempts are not recorded");
-  std::map<unsigned, std::int64_t> last;  // client port -> its last SYN, to skip retransmissions
+// Logs "syn US PORT CLIENT_PORT" for each connection attempt to one of the ports, read from a
+// raw socket, which gets a copy of every TCP segment that arrives on this host in the order the
+// system took them. Retransmitted SYNs are left out.
+void LogSyns(int raw, const std::vector<int>& ports, std::FILE* log, std::int64_t endUs) {
+  std::map<unsigned, std::int64_t> last;  // client port -> its last SYN
   while (g_stop == 0 && NowUs() < endUs) {
     pollfd p{raw, POLLIN, 0};
-    if (raw < 0 || ::poll(&p, 1, 50) <= 0) {
-      if (raw < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
-    }
+    if (::poll(&p, 1, 50) <= 0) continue;
+    // The time the system took the packet, not when this process got round to reading it.
     unsigned char packet[256];
-    const ssize_t n = ::recv(raw, packet, sizeof packet, 0);
-    const std::int64_t now = NowUs();
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec io{packet, sizeof packet};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(raw, &msg, 0);
+    std::int64_t now = NowUs();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+        timespec ts;
+        std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+        now = static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+      }
     if (n < 20) continue;
     const std::size_t ip = (packet[0] & 0x0F) * 4u;
     if (static_cast<std::size_t>(n) < ip + 14) continue;
@@ -173,17 +180,73 @@ void ServeSilent(int listener, int port, std::FILE* log, std::int64_t endUs) {
                    to = packet[ip + 2] << 8 | packet[ip + 3];
     const unsigned flags = packet[ip + 13];
     const bool syn = (flags & 0x02) != 0 && (flags & 0x10) == 0;
-    if (!syn || static_cast<int>(to) != port) continue;
+    if (!syn || std::find(ports.begin(), ports.end(), static_cast<int>(to)) == ports.end())
+      continue;
     auto it = last.find(from);
     if (it == last.end() || now - it->second > 10000000) {
-      std::fprintf(log, "syn %lld %u\n", static_cast<long long>(now), from);
+      std::fprintf(log, "syn %lld %u %u\n", static_cast<long long>(now), to, from);
       std::fflush(log);
     }
     last[from] = now;
   }
-  if (raw >= 0) ::close(raw);
+}
+
+int RawTcpSocket() {
+  const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (raw < 0) {
+    std::perror("raw socket: connection attempts are not recorded");
+    return raw;
+  }
+  const int one = 1;
+  ::setsockopt(raw, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+  return raw;
+}
+
+// Answers no connection attempt: its accept queue is full with one connection of its own, so
+// the system drops every later SYN. The attempts are logged from a raw socket (CAP_NET_RAW).
+void ServeSilent(int port, std::FILE* log, std::int64_t endUs) {
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  const int raw = RawTcpSocket();
+  if (raw >= 0) {
+    LogSyns(raw, {port}, log, endUs);
+    ::close(raw);
+  } else {
+    while (g_stop == 0 && NowUs() < endUs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ::close(filler);
-  (void)listener;
+}
+
+void OnStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+// The SYNs to several ports in one log, in the order the system took them: which of two
+// servers a client tried first, whatever the servers' own scheduling.
+int Syns(const char* logPath, char** ports, int count) {
+  OnStopSignals();
+  std::vector<int> list;
+  for (int i = 0; i < count; ++i) list.push_back(std::atoi(ports[i]));
+  const int raw = RawTcpSocket();
+  if (raw < 0) return 1;
+  std::FILE* log = std::fopen(logPath, "a");
+  if (log == nullptr) {
+    std::perror(logPath);
+    return 1;
+  }
+  std::cout << "ready" << std::endl;
+  LogSyns(raw, list, log, NowUs() + 15 * 60 * 1000000LL);
+  ::close(raw);
+  std::fclose(log);
+  return 0;
 }
 
 int Serve(int port, const char* logPath, const std::string& mode) {
@@ -204,7 +267,7 @@ int Serve(int port, const char* logPath, const std::string& mode) {
   if (mode == "accept")
     ServeAccepting(listener, log, endUs);
   else
-    ServeSilent(listener, PortOf(listener), log, endUs);
+    ServeSilent(PortOf(listener), log, endUs);
   ::close(listener);
   std::fclose(log);
   return 0;
@@ -462,6 +525,7 @@ int main(int argc, char** argv) {
   if (cmd == "wav" && argc == 4) return Wav(argv[2], std::atoi(argv[3]));
   if (cmd == "peak" && argc == 3) return Peak(argv[2]);
   if (cmd == "isolated" && argc > 2) return Isolated(argv + 2);
+  if (cmd == "syns" && argc > 3) return Syns(argv[2], argv + 3, argc - 3);
   if (cmd == "serve" && argc == 5) return Serve(std::atoi(argv[2]), argv[3], argv[4]);
   if (cmd == "window" && argc == 5) return WaitForWindow(argv[2], argv[3], std::atoi(argv[4]));
   if (cmd == "wmclose" && argc == 3)
@@ -470,6 +534,7 @@ int main(int argc, char** argv) {
     return Ping(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
   std::cerr << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent |\n"
                "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
+               "       syns LOG PORT... |\n"
                "       wav PATH MS | peak PATH\n";
   return 2;
 }

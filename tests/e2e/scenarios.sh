@@ -75,6 +75,18 @@ serve() {
 }
 unserve() { stop_pid "${server_pid[$1]}"; }
 
+# watch_syns PORT1 PORT2: logs every connection attempt to the two ports to $dir/syns.log, in
+# the order the system took them (the servers' own logs are written by two processes, whose
+# clocks agree but whose scheduling can swap two connections made microseconds apart). Needs a
+# raw socket; returns non-zero without one.
+watch_syns() {
+  "$tool" syns "$dir/syns.log" "$1" "$2" >"$dir/syns.ready" 2>"$dir/syns.err" &
+  bg_pids+=($!)
+  wait_until 5 test -s "$dir/syns.ready"
+}
+# The endpoints the program tried, in order, as a word per attempt: 1 for PORT1, 2 otherwise.
+syn_order() { awk -v p1="$1" '$1 == "syn" {printf "%s", ($3 == p1) ? 1 : 2}' "$dir/syns.log"; }
+
 # Accept times (µs) of the connections a server has seen, one a line.
 accepts() { [ -f "$dir/$1.log" ] && awk '$1 == "conn" {print $2}' "$dir/$1.log" | sort -n; }
 count() { accepts "$1" | wc -l; }
@@ -143,17 +155,6 @@ all_within() {
 
 # --- scenarios ----------------------------------------------------------------------------------
 
-# polls_interleave DOWN_US UP_US: every login connection is followed by one game connection
-# before the next login connection, except while the game server was down (give or take the
-# moments it took to stop and start it).
-polls_interleave() {
-  awk '$1 == "conn" {print $2, FILENAME ~ /login/ ? "L" : "G"}' "$dir/login.log" "$dir/game.log" |
-    sort -n | awk -v down="$1" -v up="$2" '
-      $2 == "L" {if (open && !(prev > down - 100000 && prev < up + 100000)) bad = 1; open = 1; prev = $1; n++}
-      $2 == "G" {if (!open) bad = 1; open = 0}
-      END {exit bad || n < 6}'
-}
-
 scenario_startup() {
   echo "--- start-up: first poll after the window is mapped, then one per Refresh"
   new_dir startup
@@ -162,6 +163,8 @@ scenario_startup() {
   serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
   server_ini "$p1" "$p2"
   printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
+  local ordered=1
+  watch_syns "$p1" "$p2" || ordered=0
   start_app || { check "status window shown" false; return; }
   wait_count game 5 20
   # The game server goes away for a while and comes back on the same port.
@@ -176,15 +179,20 @@ scenario_startup() {
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
 
-  local l1 g1
-  l1=$(accepts login | head -n 1) g1=$(accepts game | head -n 1)
+  local l1
+  l1=$(accepts login | head -n 1)
   check "first poll $(((l1 - mapped_us) / 1000)) ms after the window was mapped \
 ($(((mapped_us - app_started_us) / 1000)) ms after exec), not before" \
     test "$l1" -ge $((mapped_us - 5000)) -a "$l1" -le $((mapped_us + 1000000))
-  check "login server first, then the game server" test "$l1" -lt "$g1"
-  # Each poll: one login connection, then one game connection before the next poll. While the
-  # game server is down, the polls reach only the login server.
-  check "each poll reaches both servers once, login first" polls_interleave "$down_us" "$up_us"
+  if [ $ordered = 1 ]; then
+    # Each poll tries the login server, then the game server (refused while it is down).
+    local order
+    order=$(syn_order "$p1")
+    check "each poll tries the login server, then the game server, once each ($order)" \
+      sh -c "echo '$order' | grep -q -x -E '(12){8,}1?'"
+  else
+    skip "no raw socket here ($(cat "$dir/syns.err")): the order of the probes is not checked"
+  fi
   local gaps
   gaps=$(accepts login | gaps_ms | tr '\n' ' ')
   # shellcheck disable=SC2086
@@ -207,6 +215,8 @@ scenario_missing_server_ini() {
   echo "--- missing server.ini: the error box, then the default endpoints"
   new_dir noserverini
   serve login 2106 accept && serve game 7777 accept || { check "servers on the default ports" false; return; }
+  local ordered=1
+  watch_syns 2106 7777 || { ordered=0; skip "no raw socket here: the order of the first two probes is not checked"; }
   "$tool" window Ombrivo 120x46 30 >"$dir/window" &
   local watcher=$! box=""
   wait_until 10 grep -q watching "$dir/window"
@@ -232,10 +242,11 @@ scenario_missing_server_ini() {
   wait "$watcher"
   check "the status window appears after the box" test "$(wc -l <"$dir/window")" -eq 2
   wait_count game 1 10
-  local l1 g1
+  local l1 g1 order=12
   l1=$(accepts login | head -n 1) g1=$(accepts game | head -n 1)
+  [ $ordered = 1 ] && order=$(syn_order 2106)
   check "then the first poll goes to 127.0.0.1:2106, then to 127.0.0.1:7777" \
-    test -n "$l1" -a -n "$g1" -a "${l1:-0}" -gt "$dismissed_us" -a "${l1:-0}" -lt "${g1:-0}"
+    test -n "$l1" -a -n "$g1" -a "${l1:-0}" -gt "$dismissed_us" -a "$order" = 12
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
   check "no server.ini is created" test ! -e "$dir/server.ini"
@@ -251,28 +262,27 @@ scenario_silent() {
   serve login "$p1" silent && serve game "$p2" accept || { check "servers start" false; return; }
   server_ini "$p1" "$p2"
   printf '[Options]\nTimeout=200\nRefresh=1\n' >"$dir/options.ini"
+  if ! watch_syns "$p1" "$p2"; then
+    skip "no raw socket here ($(cat "$dir/syns.err")): the silent server's attempts are not timed"
+    unserve login
+    unserve game
+    return
+  fi
   start_app || { check "status window shown" false; return; }
   "$tool" ping "$win" 4000 >"$dir/pings"
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
 
-  if grep -q 'raw socket' "$dir/login.err"; then
-    skip "no raw socket here ($(cat "$dir/login.err")): the silent server's attempts are not timed"
-    unserve login
-    unserve game
-    return
-  fi
-  # Each attempt: the SYN the silent server saw, and the game server's connection that follows
-  # once the probe has given up.
-  awk '$1 == "syn" {print $2}' "$dir/login.log" >"$dir/syns"
-  accepts game | awk 'NR == FNR {syn[++n] = $1; next}
-    {while (i < n && syn[i + 1] < $1) last = syn[++i]; if (last) print last, $1; last = 0}' \
-    "$dir/syns" - >"$dir/attempts"
+  # Each attempt: the SYN to the silent server and the SYN to the game server that follows once
+  # the probe has given up, both as the system took them.
+  awk -v p1="$p1" '$1 == "syn" && $3 == p1 {print $2}' "$dir/syns.log" >"$dir/syns"
+  awk -v p1="$p1" '$1 == "syn" {if ($3 == p1) t = $2; else if (t) {print t, $2; t = 0}}' \
+    "$dir/syns.log" >"$dir/attempts"
   local waited
   waited=$(awk '{printf "%d ", ($2 - $1) / 1000}' "$dir/attempts")
   check "each probe of the silent server gives up after 200 ms, not before (ms to the next probe: $waited)" sh -c "
     [ \$(wc -l <'$dir/attempts') -ge 4 ] &&
-    awk '{d = (\$2 - \$1) / 1000} d < 199 || d > 350 {bad = 1} END {exit bad}' '$dir/attempts'"
+    awk '{d = (\$2 - \$1) / 1000} d < 200 || d > 350 {bad = 1} END {exit bad}' '$dir/attempts'"
   # The probe holds the program's thread: a ping sent while it waits is answered only when it
   # gives up, which shows that the round trips measure the program. Between the probes the
   # window answers at once.
