@@ -2,6 +2,8 @@
 
 #include <QSystemTrayIcon>
 
+#include "platform/application.h"
+#include "platform/form.h"
 #include "platform/imagelist.h"
 
 namespace platform {
@@ -38,6 +40,11 @@ QString TrayIcon::ShownHint() const {
 void TrayIcon::Refresh() {
   tray_->setIcon(icons_.Icon(iconIndex_));
   tray_->setToolTip(ShownHint());
+}
+
+void TrayIcon::HideMainForm() {
+  Application::HideTaskbarButton();
+  if (Form* form = Application::MainForm()) form->hide();
 }
 
 }  // namespace platform

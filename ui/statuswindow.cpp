@@ -1,5 +1,6 @@
 // What the status window looks like, and where it is placed.
 
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
+#include "ui/dragstrip.h"
 #include "ui/placement.h"
 
 namespace {
@@ -79,4 +81,17 @@ void TfrmMain::PlaceInCorner() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   move(CornerPosition(screen->availableGeometry().size(), size()));
+}
+
+platform::HitArea TfrmMain::WMNCHitTest(platform::HitArea defaultAnswer) {
+  // Where the cursor is now, not where the event says it was.
+  return DragStripHitTest(defaultAnswer, mapFromGlobal(QCursor::pos()));
+}
+
+void TfrmMain::FormDblClick(QObject* /*Sender*/) {
+  cicon.HideMainForm();
+}
+
+void TfrmMain::Image1DblClick(QObject* /*Sender*/) {
+  cicon.HideMainForm();
 }
