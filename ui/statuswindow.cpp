@@ -37,6 +37,9 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
 void TfrmMain::CreateWindowContent() {
   setWindowTitle(QStringLiteral("Ombrivo"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // DejaVu Sans (fonts-dejavu-core) stands in for MS Sans Serif: at 11 pixels its line is 13
+  // pixels high, so every text fits its row.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);

@@ -2,8 +2,9 @@
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
-DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core imagemagick)
+# The program's font (DejaVu Sans) is needed wherever it runs, tests without a display included.
+BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev fonts-dejavu-core)
+DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
 
 log() { printf '== %s\n' "$*" >&2; }
