@@ -32,6 +32,17 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   return label;
 }
 
+// The background picture; on screens of device pixel ratio 2 or more its double-size drawing,
+// so that its lines stay one device pixel sharp. Both cover 120 by 46 pixels of the window.
+QPixmap Background(qreal devicePixelRatio) {
+  if (devicePixelRatio >= 2) {
+    QPixmap large(QStringLiteral(":/images/background@2x.xpm"));
+    large.setDevicePixelRatio(2);
+    return large;
+  }
+  return QPixmap(QStringLiteral(":/images/background.xpm"));
+}
+
 }  // namespace
 
 void TfrmMain::CreateWindowContent() {
@@ -48,7 +59,7 @@ void TfrmMain::CreateWindowContent() {
   setBackgroundRole(QPalette::Button);
 
   Image1 = new QLabel(this);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/images/background.xpm")));
+  Image1->setPixmap(Background(devicePixelRatioF()));
   Image1->move(0, 0);
   Image1->adjustSize();
   Label1 = MakeText(this, QStringLiteral("Name1:"), 24, 8);
