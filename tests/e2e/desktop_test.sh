@@ -24,6 +24,7 @@ app= win= finished=
 report() {
   echo "--- program output:"
   cat "$work/ombrivo.log" 2>/dev/null
+  [ -n "$app" ] && ! alive "$app" && echo "(the program has ended)"
   desktop_report "$win"
 }
 cleanup() {
@@ -92,7 +93,7 @@ run_program() {  # run_program SIZE
   app=$!
   pids+=($app)
   win=
-  wait_until 30 find_window "$1"
+  wait_until ${WINDOW_WAIT:-30} find_window "$1"
   win=$(find_window "$1")
   check "status window is shown ($1)" test -n "$win"
   [ -n "$win" ]
