@@ -48,6 +48,7 @@ trap cleanup EXIT
 geometry() {
   GX=-1 GY=-1 GW=-1 GH=-1 GMAP=gone
   local line
+  [ -n "${1:-}" ] || return 0  # xwininfo without a window id would wait for a click
   while IFS= read -r line; do
     case $line in
       *"Absolute upper-left X:"*) GX=${line##* } ;;
@@ -56,7 +57,7 @@ geometry() {
       *"Height:"*) GH=${line##* } ;;
       *"Map State:"*) GMAP=${line##* } ;;
     esac
-  done < <(xwininfo -id "${1:-0}" 2>/dev/null)
+  done <<<"$(xwininfo -id "$1" 2>/dev/null)"
 }
 at() {  # at X Y: true when the window is mapped there
   geometry "$win"
@@ -100,6 +101,7 @@ run_program() {  # run_program SIZE
 }
 end_program() {
   kill -TERM "$app" 2>/dev/null
+  wait_until 15 sh -c "! kill -0 $app" || kill -KILL "$app" 2>/dev/null
   wait "$app"
   rc=$?
   check "SIGTERM ends the program normally (exit $rc)" test "$rc" -eq 0
@@ -126,7 +128,8 @@ parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$wor
 pids+=($!)
 
 # The program places its window by the work area it finds at start.
-read -r _ _ work_w work_h < <(work_area)
+area=$(work_area)
+read -r _ _ work_w work_h <<<"$area"
 run_program 120x46 || give_up
 
 wait_until 10 state_has SKIP_TASKBAR
