@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
+#include "platform/x11hints.h"
 #include "ui/dragstrip.h"
 #include "ui/placement.h"
 
@@ -72,7 +73,7 @@ void TfrmMain::CreateWindowContent() {
 
 void TfrmMain::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  setWindowOpacity(on ? AlphaBlendValue / 255.0 : 1.0);
+  platform::SetWindowOpacity(this, on ? AlphaBlendValue / 255.0 : 1.0);
 }
 
 void TfrmMain::SetCaption(QLabel* label, const QString& text) {
