@@ -85,9 +85,11 @@ check "nothing printed about Qt platforms or plugins" \
   sh -c "! grep -qi -E 'platform|plugin|wayland' '$work/ombrivo.log'"
 [ $failures -gt 0 ] && report
 
-# No X server at all: the program still starts, as a Wayland client.
+# No X server at all: the program still starts, as a Wayland client. (Under the sanitizers,
+# leaks are not looked for here: Qt's Wayland plugin and libwayland keep allocations to the end,
+# and the plugin is unloaded by then, so no suppression can name it.)
 unset DISPLAY
-(cd "$work" && exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
+(cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
 app=$!
 sleep 3
 check "without XWayland it still starts and runs" kill -0 "$app"
