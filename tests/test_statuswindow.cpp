@@ -39,6 +39,7 @@ class StatusWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(frmMain));
     frmMain->ActivateNow();
     QVERIFY(!FirstRun);
+    QTRY_COMPARE(server_->Accepted(), 2);  // the first poll's connections
   }
 
  private Q_SLOTS:
@@ -126,7 +127,6 @@ class StatusWindowTest : public QObject {
   // poll goes on to its end.
   void doubleClickDuringPollHidesAndPollGoesOn() {
     ShowStarted();
-    const int before = server_->Accepted();
     bool hiddenInPump = false;
     QTimer::singleShot(0, [&] {
       DoubleClickAt({60, 40});
@@ -136,7 +136,7 @@ class StatusWindowTest : public QObject {
     QVERIFY(hiddenInPump);
     QCOMPARE(frmMain->l_s1->text(), "Online");
     QCOMPARE(frmMain->l_s2->text(), "Online");
-    QTRY_COMPARE(server_->Accepted(), before + 2);
+    QTRY_COMPARE(server_->Accepted(), 4);
     QVERIFY(!Busy);
   }
 
