@@ -70,8 +70,9 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 }  // namespace
 
 void Application::SetTitle(const QString& title) {
+  // Only a title of our own: Qt's application display name would be appended to every
+  // window's title on X11 ("Error — Ombrivo").
   S().title = title;
-  QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString Application::Title() {
