@@ -24,6 +24,8 @@ struct State {
   MessageBoxHook hook;
   std::vector<QPointer<Form>> forms;
   bool terminated = false;
+  // Our modal boxes that are open, innermost last.
+  std::vector<QPointer<QMessageBox>> boxes;
   bool taskbarHidden = false;
   QObject* showWatcher = nullptr;
 };
@@ -88,13 +90,17 @@ void Application::SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 void Application::MessageBox(const QString& text, const QString& caption, MessageIcon icon) {
+  // Once the program is ending nobody is asked anything.
+  if (Terminated()) return;
   if (S().hook) {
     S().hook(MessageBoxRequest{text, caption, icon});
     return;
   }
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  S().boxes.emplace_back(&box);
   box.exec();
+  std::erase_if(S().boxes, [&box](const QPointer<QMessageBox>& b) { return b == &box; });
 }
 
 QString Application::ErrorBoxText(const std::string& message) {
@@ -120,8 +126,10 @@ void Application::Register(Form* form) {
     // The program ends when its main form closes, not when its last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     // The signals by which the system asks a program to end save the options as a close
-    // does, from the start on (a box shown while the main form is created included).
+    // does, from the start on (a box shown while the main form is created included). The
+    // close query runs once, however many of them come.
     InstallShutdownHandlers([] {
+      if (Terminated()) return;
       if (Form* f = MainForm()) f->close();
       Terminate();
     });
@@ -142,7 +150,13 @@ void Application::SessionEnding() {
 }
 
 void Application::Terminate() {
-  S().terminated = true;
+  State& s = S();
+  s.terminated = true;
+  // Every box of ours that is open ends as if OK were pressed, so that the code that showed
+  // it goes on to its end: before the main loop runs (a start-up box) nothing else would end
+  // the box's own loop.
+  for (auto it = s.boxes.rbegin(); it != s.boxes.rend(); ++it)
+    if (*it) (*it)->done(QMessageBox::Ok);
   QCoreApplication::quit();
 }
 

@@ -37,6 +37,7 @@ class Application {
   static void ProcessMessages();
 
   // Modal box with one OK button; the program's windows take no input until it is closed.
+  // Once the program is ending (Terminate) no box is shown, and the open ones are closed.
   static void MessageBox(const QString& text, const QString& caption, MessageIcon icon);
   static void SetMessageBoxHook(MessageBoxHook hook);
 
@@ -77,7 +78,8 @@ class Application {
   // session does end, the session manager then ends the program.
   static void SessionEnding();
 
-  // Ends the main loop at the next chance; also before Run has started it.
+  // Ends the main loop at the next chance; also before Run has started it. Closes every open
+  // box of ours, as if OK were pressed.
   static void Terminate();
   static bool Terminated();
 
