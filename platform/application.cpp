@@ -1,23 +1,37 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
 #include "platform/form.h"
 #include "platform/shutdownsignals.h"
+#include "platform/timer.h"
 #include "platform/x11hints.h"
 
 namespace platform {
 namespace {
 
-// How long Run waits for the window manager to activate the main form before it delivers the
-// activation itself. Some window managers never focus a new window (focus-stealing rules, or
-// none running); the first activation is what starts monitoring, so it must not depend on that.
-constexpr int kActivationGraceMs = 500;
+// How long Run waits for the main form to be on screen before its first activation; a window
+// manager that never maps it (or is slow to) does not hold monitoring up for longer.
+constexpr int kExposeWaitMs = 1000;
+
+// Handles events until `form` is on screen or `ms` have passed.
+void WaitUntilExposed(QWidget* form, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // so that the wait below returns to look again
+  wake.start(10);
+  while (form->windowHandle() != nullptr && !form->windowHandle()->isExposed() &&
+         clock.elapsed() < ms && !Application::Terminated()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
 
 struct State {
   QString title;
@@ -170,14 +184,19 @@ int Application::Run() {
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, main, [] { SessionEnding(); });
   int code = 0;
   if (!Terminated()) {
-    main->show();
-    main->raise();
-    main->activateWindow();
-    QPointer<Form> guard(main);
-    QTimer::singleShot(kActivationGraceMs, main, [guard] {
-      if (guard && guard->isVisible() && !guard->WasActivated()) guard->ActivateNow();
-    });
-    code = QCoreApplication::exec();
+    // The first activation is part of showing the main form: it runs once the form is on
+    // screen, before the loop handles any timer tick, so its poll is the first one. The
+    // activation the window manager sends later is a later one.
+    {
+      Timer::Hold noTicks;
+      main->show();
+      main->raise();
+      main->activateWindow();
+      WaitUntilExposed(main, kExposeWaitMs);
+      if (!Terminated()) main->ActivateNow();
+    }
+    // A signal handled at one of the activation's pumps has ended the program already.
+    if (!Terminated()) code = QCoreApplication::exec();
   }
   // Windows go in the order they were created; the main form's components (tray icon, sound
   // device, timer) with it.

@@ -69,8 +69,9 @@ class Application {
   }
   static Form* MainForm();
 
-  // Shows the main form, activates it and runs the event loop until the main form is closed or
-  // the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
+  // Shows the main form and activates it (its first activation runs there, once the form is
+  // on screen and before any timer tick), then runs the event loop until the main form is
+  // closed or the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
   static int Run();
 
   // The desktop session is ending (log-out, shut-down): the main form's close query runs, as

@@ -212,6 +212,26 @@ class LifecycleTest : public QObject {
     QTRY_COMPARE(server_->Accepted(), 2);
   }
 
+  // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
+  // The first poll is still the activation's own, so no tick sees FirstRun true and the
+  // start-up sound is never played.
+  void tickDueAtStartComesAfterTheFirstActivation() {
+    fx_->Write("online.wav", "RIFF");
+    fx_->Write("options.ini", "[Options]\nRefresh=1\n");
+    fx_->Start();
+    std::vector<bool> firstRunAtTick;
+    frmMain->Timer.OnTimer = [&firstRunAtTick](QObject* sender) {
+      firstRunAtTick.push_back(FirstRun);
+      frmMain->TimerTimer(sender);
+    };
+    QTest::qSleep(1200);  // start-up takes longer than the interval
+    QTimer::singleShot(1500, [] { frmMain->close(); });
+    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(fx_->sound->Plays(), 0);
+    QVERIFY(!firstRunAtTick.empty());  // the tick that was due did come, after the activation
+    for (bool firstRun : firstRunAtTick) QVERIFY(!firstRun);
+  }
+
   void errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
