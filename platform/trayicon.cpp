@@ -2,38 +2,39 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
-
-#include <unistd.h>
-
-#include <algorithm>
 
 #include "platform/imagelist.h"
 
 namespace platform {
 namespace {
 
-// Qt puts a tray icon on the session bus as a StatusNotifierItem when a host for those runs
-// at its creation, and embeds it into an XEmbed tray otherwise. Which one it chose shows on
-// the bus: the item's service name, owned by this process, once the icon is shown.
-bool ShownAsStatusNotifierItem() {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected() || bus.interface() == nullptr) return false;
-  const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(::getpid());
-  const QStringList names = bus.interface()->registeredServiceNames().value();
-  return std::any_of(names.begin(), names.end(),
-                     [&](const QString& name) { return name.startsWith(prefix); });
+// Qt 6.4 puts its tray icons on the session bus as StatusNotifierItems when a host for those
+// is registered with the bus's StatusNotifierWatcher at the creation of its first tray icon,
+// and embeds them into an XEmbed tray otherwise; it asks once per process. The same question,
+// asked once at the same moment, tells which way our icon went.
+bool StatusNotifierHostRegistered() {
+  static const bool registered = [] {
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr ||
+        !bus.interface()->isServiceRegistered(watcher).value())
+      return false;
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return host.property("IsStatusNotifierHostRegistered").toBool();
+  }();
+  return registered;
 }
 
 }  // namespace
 
 TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
     : QObject(parent), icons_(icons), tray_(new QSystemTrayIcon(this)) {
-  tray_->setIcon(icons_.Icon(iconIndex_));
+  if (StatusNotifierHostRegistered()) host_ = Host::StatusNotifier;
+  Refresh();
   tray_->show();
-  if (ShownAsStatusNotifierItem()) host_ = Host::StatusNotifier;
-  tray_->setToolTip(LiteralTooltip(ShownHint(), host_));
 }
 
 TrayIcon::~TrayIcon() {
