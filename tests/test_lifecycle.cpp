@@ -207,7 +207,7 @@ class LifecycleTest : public QObject {
     fx_->Start();
     QTimer::singleShot(700, [] { frmMain->close(); });
     QCOMPARE(Application::Run(), 0);
-    QVERIFY(!FirstRun);  // activated by the window system or, failing that, by Run itself
+    QVERIFY(!FirstRun);  // the first activation is part of showing the window
     QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
     QTRY_COMPARE(server_->Accepted(), 2);
   }

@@ -2,6 +2,7 @@
 // markup, and the tooltip cut where the notification area cuts it.
 
 #include <QLabel>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
 
@@ -55,6 +56,15 @@ class ShownTextTest : public QObject {
       QCOMPARE(label->width(), literal.width());
       QCOMPARE(label->sizeHint().height(), literal.height());
     }
+
+    // And the tooltip Qt is given after a poll (both endpoints refuse: offline).
+    frmMain->TimerTimer(nullptr);
+    const QString hint = name + ": Offline\n" + name + ": Offline";
+    const QString given = frmMain->cicon.Native()->toolTip();
+    if (frmMain->cicon.HostKind() == TrayIcon::Host::XEmbed)
+      QCOMPARE(Rendered(given).replace(QChar::Nbsp, u' '), hint);
+    else
+      QCOMPARE(given, hint.toHtmlEscaped());
   }
 
   void tooltipShowsTextLiterally_data() {
