@@ -42,6 +42,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal or a closed output still runs the clean-up: nothing started here is left behind.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap '' PIPE
 
 # geometry WINDOW: sets GX GY (position on the screen), GW GH (size) and GMAP (map state);
 # -1 and "gone" when the window does not exist.

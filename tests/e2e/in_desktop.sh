@@ -4,6 +4,11 @@
 set -u
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 trap stop_desktop EXIT
+# A signal or a closed output still runs the clean-up: nothing started here is left behind.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap '' PIPE
 start_desktop || exit 1
 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@"
 rc=$?

@@ -36,6 +36,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal or a closed output still runs the clean-up: nothing started here is left behind.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap '' PIPE
 # Ends the program with SIGTERM (SIGKILL after 15 s) and sets rc to its exit status.
 end_program() {
   kill -TERM "$app" 2>/dev/null
