@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QHash>
+#include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 namespace platform {
+
+// Which part of a window lies at a point, as a window without a frame answers it: every point
+// inside is client area. A window that answers Caption for a point is dragged from there as by
+// a title bar, and its content gets no mouse presses or double clicks there.
+enum class HitArea { Nowhere = 0, Client = 1, Caption = 2 };
 
 // A top-level window whose life-cycle events run program handlers through Application::Guard.
 class Form : public QWidget {
@@ -12,10 +20,23 @@ class Form : public QWidget {
 
  public:
   explicit Form(QWidget* parent = nullptr);
+  ~Form() override;
 
   std::function<void()> OnCreate;                    // once, right after creation
   std::function<void()> OnActivate;                  // each time the window becomes the active one
   std::function<void(bool& canClose)> OnCloseQuery;  // before it closes; false refuses
+
+  // Asked on every mouse press, release, move and double click over the window or its
+  // children, with the default answer computed first; what it answers decides where the
+  // input goes. Unset, every point is client area.
+  std::function<HitArea(HitArea defaultAnswer)> OnHitTest;
+
+  // A double click on the window's own surface (where no child control lies). While it is
+  // set, a double click goes to the front-most visible child control under the cursor and
+  // runs that control's handler (SetDblClickHandler), or nothing when it has none; it never
+  // passes on to the window.
+  std::function<void()> OnDblClick;
+  void SetDblClickHandler(QWidget* control, std::function<void()> handler);
 
   // Runs OnCloseQuery; true when the window may close.
   bool CloseQuery();
@@ -29,10 +50,23 @@ class Form : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  HitArea HitTest(QPoint clientPos);
+  bool RouteMouse(QWidget* receiver, QEvent* e);
+  void RouteDblClick(QPoint clientPos);
+
   bool wasActivated_ = false;
+  QHash<QWidget*, std::function<void()>> dblClickHandlers_;
+
+  // The drag that follows a left-button press in a Caption area when no window manager
+  // moves the window.
+  enum class Drag { None, ByProgram };
+  Drag drag_ = Drag::None;
+  QPoint dragStartCursor_;
+  QPoint dragStartPos_;
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <QSystemTrayIcon>
 #include <QTextDocument>
 
+#include "platform/application.h"
+#include "platform/form.h"
 #include "platform/imagelist.h"
 
 namespace platform {
@@ -80,6 +82,11 @@ QString TrayIcon::LiteralTooltip(const QString& text, Host host) {
       return text.toHtmlEscaped();
   }
   return text;
+}
+
+void TrayIcon::HideMainForm() {
+  Application::HideTaskbarButton();
+  if (Form* form = Application::MainForm()) form->hide();
 }
 
 }  // namespace platform

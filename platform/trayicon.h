@@ -43,6 +43,10 @@ class TrayIcon : public QObject {
   // Sends the current picture and tooltip to the notification area again.
   void Refresh();
 
+  // Hides the main form (Application::MainForm) and keeps the program out of the task bar;
+  // the icon stays, the form keeps its place for the next show and goes on being updated.
+  void HideMainForm();
+
   QSystemTrayIcon* Native() const { return tray_; }
 
  private:

@@ -50,4 +50,9 @@ void KeepOutOfTaskbar(QWidget* window) {
   xcb_flush(c);
 }
 
+void SetWindowOpacity(QWidget* window, double opacity) {
+  window->setWindowOpacity(opacity);
+  if (xcb_connection_t* c = Connection()) xcb_flush(c);
+}
+
 }  // namespace platform

@@ -11,4 +11,8 @@ namespace platform {
 // Does nothing off X11 (offscreen, Wayland).
 void KeepOutOfTaskbar(QWidget* window);
 
+// Sets a top-level window's opacity (0 to 1) and sends it to the X server at once: Qt leaves
+// the request in its output buffer until something else flushes it, such as a repaint.
+void SetWindowOpacity(QWidget* window, double opacity);
+
 }  // namespace platform

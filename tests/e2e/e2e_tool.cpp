@@ -1,6 +1,7 @@
 // Small helpers for the desktop tests:
 //   e2e_tool listen PORT SECONDS   accept and close connections on 127.0.0.1:PORT (0: any free
-//                                  port), print the port once listening, stop after SECONDS
+//                                  port), print the port once listening and then one line
+//                                  "accepted" per connection, stop after SECONDS
 //   e2e_tool wav PATH MS           write a 16-bit mono 22050 Hz WAV with an 880 Hz tone
 //   e2e_tool peak PATH             print the largest absolute 16-bit sample of a WAV file
 
@@ -44,7 +45,10 @@ int Listen(int port, int seconds) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) > 0) {
       const int c = ::accept(fd, nullptr, nullptr);
-      if (c >= 0) ::close(c);
+      if (c >= 0) {
+        ::close(c);
+        std::cout << "accepted" << std::endl;
+      }
     }
   }
   ::close(fd);
