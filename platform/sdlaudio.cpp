@@ -38,6 +38,7 @@ class SdlBackend final : public SoundBackend {
       Close();
       ThrowSdlError();
     }
+    format_.samples = ShortBufferFrames(format_.freq);
     if (!OpenDevice()) {
       const std::string why = SDL_GetError();
       Close();
@@ -68,6 +69,16 @@ class SdlBackend final : public SoundBackend {
  private:
   // Time the device keeps playing what has left the queue, and more.
   static constexpr int kReleaseMarginMs = 250;
+
+  // SDL's audio thread works in whole buffer periods: a sound starts up to one period after
+  // Play, and closing the device waits for the period under way to end. SDL_LoadWAV asks for
+  // 4096 frames (370 ms at 11025 Hz); 10 to 20 ms keep both short and
+  // still play smoothly.
+  static Uint16 ShortBufferFrames(int freq) {
+    Uint16 frames = 64;
+    while (frames < 4096 && frames * 100 < freq) frames = static_cast<Uint16>(frames * 2);
+    return frames;
+  }
 
   bool OpenDevice() {
     // SDL converts the file's format to whatever the device takes.
