@@ -38,8 +38,9 @@ class SdlBackend final : public SoundBackend {
       Close();
       ThrowSdlError();
     }
-    format_.samples = ShortBufferFrames(format_.freq);
-    if (!OpenDevice()) {
+    // A buffer of about a millisecond: this device only shows that one can be opened, and
+    // closing it then waits for two periods of its buffer.
+    if (!OpenDevice(BufferFrames(format_.freq, 1000))) {
       const std::string why = SDL_GetError();
       Close();
       SDL_SetError("%s", why.c_str());
@@ -49,7 +50,7 @@ class SdlBackend final : public SoundBackend {
   }
 
   void Play() override {
-    if (data_ == nullptr || (device_ == 0 && !OpenDevice())) return;
+    if (data_ == nullptr || (device_ == 0 && !OpenDevice(BufferFrames(format_.freq, 100)))) return;
     if (SDL_GetQueuedAudioSize(device_) == 0) SDL_QueueAudio(device_, data_, length_);
     SDL_PauseAudioDevice(device_, 0);
     QTimer::singleShot(ClipMs() + kReleaseMarginMs, &context_, [this] {
@@ -71,17 +72,18 @@ class SdlBackend final : public SoundBackend {
   static constexpr int kReleaseMarginMs = 250;
 
   // SDL's audio thread works in whole buffer periods: a sound starts up to one period after
-  // Play, and closing the device waits for the period under way to end. SDL_LoadWAV asks for
-  // 4096 frames (370 ms at 11025 Hz); 10 to 20 ms keep both short and
-  // still play smoothly.
-  static Uint16 ShortBufferFrames(int freq) {
-    Uint16 frames = 64;
-    while (frames < 4096 && frames * 100 < freq) frames = static_cast<Uint16>(frames * 2);
+  // Play, and closing the device waits for two periods. SDL_LoadWAV asks for 4096 frames
+  // (370 ms at 11025 Hz). Returns the smallest power of two of at least 1/perSecond s.
+  static Uint16 BufferFrames(int freq, int perSecond) {
+    Uint16 frames = 8;
+    while (frames < 4096 && frames * perSecond < freq) frames = static_cast<Uint16>(frames * 2);
     return frames;
   }
 
-  bool OpenDevice() {
+  // Playing takes buffers of 10 to 20 ms: short, and still smooth on a busy machine.
+  bool OpenDevice(Uint16 frames) {
     // SDL converts the file's format to whatever the device takes.
+    format_.samples = frames;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &format_, nullptr, 0);
     return device_ != 0;
   }
