@@ -21,6 +21,8 @@ class FlapServer {
 
   std::uint16_t Port() const { return port_; }
   Mode CurrentMode() const { return mode_; }
+  // Descriptors the server itself holds now.
+  int Descriptors() const { return (listener_ >= 0) + (filler_ >= 0); }
   void SetMode(Mode mode);
 
   // Accepts and closes every connection waiting; returns how many there were.
