@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/apppath.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
+#include "platform/files.h"
+#include "platform/sdlaudio.h"
 
 namespace {
 
@@ -40,6 +43,10 @@ bool AnswerInfoOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  // The sound system takes a while to start; it does so beside the window system's start.
+  // FormCreate opens the sound as always and picks up the outcome, errors included.
+  const std::string sound = CurrentAppPath() + "online.wav";
+  if (platform::FileExists(sound)) platform::PrepareSdlSoundInBackground(sound);
   QApplication app(argc, argv);
   platform::Application::CreateForm(frmMain);
   platform::Application::CreateForm(frmOptions);
