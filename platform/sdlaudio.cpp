@@ -62,8 +62,9 @@ struct SdlApi {
 };
 
 const SdlApi& Sdl() {
-  static const SdlApi api;  // loaded once, by whichever thread comes first
-  return api;
+  // Loaded once, by whichever thread comes first; kept to the very end of the process.
+  static const SdlApi* const api = new SdlApi;
+  return *api;
 }
 
 // SDL's text for the last failure on this thread (SDL keeps one per thread).
@@ -85,7 +86,8 @@ Uint16 BufferFrames(int freq, int perSecond) {
 
 // A sound ready to play: SDL's audio started, the file read, the device shown to open.
 struct Prepared {
-  std::string error;  // not empty: nothing is held
+  std::string error;         // not empty: nothing is held
+  bool initialised = false;  // SDL's audio is started
   SDL_AudioSpec format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
@@ -93,7 +95,8 @@ struct Prepared {
   void Release() noexcept {
     if (data != nullptr) Sdl().FreeWAV(data);
     data = nullptr;
-    if (error.empty()) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    if (initialised) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    initialised = false;
   }
 };
 
@@ -110,6 +113,7 @@ Prepared Prepare(const std::string& file) {
     p.error = TakeSdlError();
     return p;
   }
+  p.initialised = true;
   std::string failure;
   if (Sdl().LoadWAV_RW(Sdl().RWFromFile(file.c_str(), "rb"), 1, &p.format, &p.data, &p.length) ==
       nullptr) {
@@ -138,8 +142,12 @@ struct Background {
   std::string file;
   std::thread worker;
   Prepared result;
+  // A sound prepared but never opened (its file went away before the program opened it) is
+  // let go here, so SDL's threads have ended before the process does.
   ~Background() {
-    if (worker.joinable()) worker.join();
+    if (!worker.joinable()) return;
+    worker.join();
+    result.Release();
   }
 };
 
@@ -190,7 +198,7 @@ class SdlBackend final : public SoundBackend {
 
   void Close() noexcept override {
     ReleaseDevice();
-    if (sound_.data != nullptr) sound_.Release();
+    sound_.Release();
     sound_ = {};
   }
 
