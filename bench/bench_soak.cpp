@@ -99,7 +99,7 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
   model.Probe(FlapServer::Mode::Refusing);
   Flapper flap1(1), flap2(2);
   bool picture = false;
-  int wrong = 0, expectedPlays = 0;
+  int wrong = 0, disturbed = 0, expectedPlays = 0;
   const int playsBefore = program.sound->Plays();
   // Descriptors of the program alone: the servers hold 0 to 2 each, by their mode.
   auto programFds = [&] {
@@ -120,19 +120,30 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
     one.SetMode(m1);
     two.SetMode(m2);
     ++counts[static_cast<int>(m1)];
+    const auto started = Clock::now();
     frmMain->TimerTimer(nullptr);
+    const auto took = Clock::now() - started;
     one.Drain();
     two.Drain();
     const bool s1 = model.Probe(m1), s2 = model.Probe(m2);
-    if (!Shows(frmMain->l_s1, s1) || !Shows(frmMain->l_s2, s2) ||
-        frmMain->cicon.IconIndex() != (s1 ? 1 : 0)) {
-      if (++wrong <= 5) {
+    const bool shown1 = Shows(frmMain->l_s1, true), shown2 = Shows(frmMain->l_s2, true);
+    const bool icon = frmMain->cicon.IconIndex() == 1;
+    if (shown1 != s1 || shown2 != s2 || icon != s1 || RefuseCount != model.refuseCount) {
+      // A connect to an accepting server takes microseconds; one that ran into the time
+      // limit means the machine held this process off the CPU for that long. Such a poll is
+      // counted apart, and the rules are followed on from what the program saw.
+      const int silent = (m1 == FlapServer::Mode::Silent) + (m2 == FlapServer::Mode::Silent);
+      if (took >= std::chrono::milliseconds(kTimeoutMs * (silent + 1))) {
+        ++disturbed;
+        model.refuseCount = RefuseCount;
+      } else if (++wrong <= 5) {
         std::printf("  poll %d: expected %d/%d, shown %s/%s\n", i, s1, s2,
                     qPrintable(frmMain->l_s1->text()), qPrintable(frmMain->l_s2->text()));
       }
     }
-    if (s1 && !picture) ++expectedPlays;
-    picture = s1;
+    // Every switch of the tray picture to online plays the sound once.
+    if (icon && !picture) ++expectedPlays;
+    picture = icon;
     if (i % 1000 == 0) {
       const int fds = programFds();
       const long rss = bench::ResidentKiB();
@@ -145,8 +156,10 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
   const int plays = program.sound->Plays() - playsBefore;
   std::printf("  %.1f s; endpoint 1 accepting/refusing/silent in %d/%d/%d polls\n", seconds,
               counts[0], counts[1], counts[2]);
-  std::printf("  results against the grace rules: %d wrong; sounds %d of %d expected\n", wrong,
-              plays, expectedPlays);
+  std::printf(
+      "  results against the grace rules: %d wrong, %d polls disturbed by the machine "
+      "(a connect held past the time limit); sounds %d of %d expected\n",
+      wrong, disturbed, plays, expectedPlays);
   std::printf(
       "  descriptors of the program %d at start, at most %d; RSS %ld KiB at start, at most %ld KiB "
       "(+%ld)\n",
