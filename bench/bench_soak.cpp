@@ -100,7 +100,8 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
   Flapper flap1(1), flap2(2);
   bool picture = false;
   int wrong = 0, disturbed = 0, expectedPlays = 0;
-  const int playsBefore = program.sound->Plays();
+  program.sound->calls.clear();
+  int plays = 0;
   // Descriptors of the program alone: the servers hold 0 to 2 each, by their mode.
   auto programFds = [&] {
     return bench::OpenDescriptors() - one.Descriptors() - two.Descriptors();
@@ -144,6 +145,10 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
     // Every switch of the tray picture to online plays the sound once.
     if (icon && !picture) ++expectedPlays;
     picture = icon;
+    // The fake sound device logs every call; emptied here, so its log does not count as the
+    // program's memory.
+    plays += program.sound->Plays();
+    program.sound->calls.clear();
     if (i % 1000 == 0) {
       const int fds = programFds();
       const long rss = bench::ResidentKiB();
@@ -153,7 +158,6 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  const int plays = program.sound->Plays() - playsBefore;
   std::printf("  %.1f s; endpoint 1 accepting/refusing/silent in %d/%d/%d polls\n", seconds,
               counts[0], counts[1], counts[2]);
   std::printf(
