@@ -43,8 +43,9 @@ bool AnswerInfoOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
-  // The sound system takes a while to start; it does so beside the window system's start.
-  // FormCreate opens the sound as always and picks up the outcome, errors included.
+  // The sound system takes a while to start; it is tried in a child process beside the
+  // window system's start, before any thread exists. FormCreate opens the sound as always and
+  // picks up the outcome, errors included.
   const std::string sound = CurrentAppPath() + "online.wav";
   if (platform::FileExists(sound)) platform::PrepareSdlSoundInBackground(sound);
   QApplication app(argc, argv);

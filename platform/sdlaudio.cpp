@@ -5,9 +5,13 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -136,39 +140,56 @@ Prepared Prepare(const std::string& file) {
   return p;
 }
 
-// The one sound prepared in the background, if any.
-struct Background {
-  std::mutex lock;
+// A trial of one sound in a child process: there, SDL is loaded and started, the file read
+// and the device opened once, without slowing this process's start-up (loading SDL and the
+// libraries it brings holds the dynamic loader, which Qt needs for its plugins meanwhile).
+// The child reports SDL's text on failure, nothing on success.
+struct Trial {
   std::string file;
-  std::thread worker;
-  Prepared result;
-  // A sound prepared but never opened (its file went away before the program opened it) is
-  // let go here, so SDL's threads have ended before the process does.
-  ~Background() {
-    if (!worker.joinable()) return;
-    worker.join();
-    result.Release();
+  pid_t pid = -1;
+  int fd = -1;
+
+  // A trial never taken (its file went away before the program opened it) is reaped here.
+  ~Trial() { Finish(); }
+
+  bool Finish(std::string* report = nullptr) {
+    if (pid <= 0) return false;
+    std::string text;
+    char buffer[512];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else
+        break;
+    }
+    ::close(fd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    fd = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (report != nullptr) *report = std::move(text);
+    return true;
   }
 };
 
-Background& Pending() {
-  static Background background;
-  return background;
+Trial& PendingTrial() {
+  static Trial trial;
+  return trial;
 }
 
-// The outcome of preparing `file`: the background work for it, or done here and now.
-Prepared TakePrepared(const std::string& file) {
-  Background& b = Pending();
-  std::unique_lock guard(b.lock);
-  if (b.worker.joinable()) {
-    b.worker.join();
-    Prepared result = std::move(b.result);
-    b.result = {};
-    if (b.file == file) return result;
-    result.Release();
-  }
-  guard.unlock();
-  return Prepare(file);
+// The outcome of the trial of `file`: empty when it worked, SDL's text when not; nothing when
+// there was no such trial or it did not finish (then the work is done here and now).
+std::optional<std::string> TakeTrial(const std::string& file) {
+  Trial& t = PendingTrial();
+  const bool same = t.file == file;
+  std::string report;
+  if (!t.Finish(&report) || !same) return std::nullopt;
+  return report;
 }
 
 // The sound is loaded when the player opens, and the device is opened then too, so that a
@@ -181,12 +202,20 @@ class SdlBackend final : public SoundBackend {
 
   void Open(const std::string& file) override {
     Close();
-    Prepared p = TakePrepared(file);
+    if (const auto trial = TakeTrial(file)) {
+      if (!trial->empty()) throw Error(*trial);
+      // It works; SDL is loaded into this process once start-up is over.
+      pending_ = file;
+      QTimer::singleShot(kLoadDelayMs, &context_, [this] { StartLoading(); });
+      return;
+    }
+    Prepared p = Prepare(file);
     if (!p.error.empty()) throw Error(p.error);
     sound_ = p;
   }
 
   void Play() override {
+    FinishLoading();
     if (sound_.data == nullptr || (device_ == 0 && !OpenDevice())) return;
     if (Sdl().GetQueuedAudioSize(device_) == 0)
       Sdl().QueueAudio(device_, sound_.data, sound_.length);
@@ -197,6 +226,8 @@ class SdlBackend final : public SoundBackend {
   }
 
   void Close() noexcept override {
+    if (!loader_.joinable()) pending_.clear();  // not loaded yet: nothing to load now
+    FinishLoading();
     ReleaseDevice();
     sound_.Release();
     sound_ = {};
@@ -205,6 +236,30 @@ class SdlBackend final : public SoundBackend {
  private:
   // Time the device keeps playing what has left the queue, and more.
   static constexpr int kReleaseMarginMs = 250;
+  // After a trial, SDL is loaded this long after the player opened: the first poll has run by
+  // then, and no sound can be due before (the first poll plays none).
+  static constexpr int kLoadDelayMs = 300;
+
+  void StartLoading() {
+    if (pending_.empty() || loader_.joinable()) return;
+    loader_ = std::thread([this, file = pending_] { loaded_ = Prepare(file); });
+  }
+
+  // A failure now (after the trial worked) means no sound: errors while playing are not
+  // reported.
+  void FinishLoading() noexcept {
+    if (pending_.empty()) return;
+    try {
+      StartLoading();
+    } catch (...) {  // no thread could be started
+      pending_.clear();
+      return;
+    }
+    loader_.join();
+    if (loaded_.error.empty()) sound_ = loaded_;
+    loaded_ = {};
+    pending_.clear();
+  }
 
   // Playing takes buffers of 10 to 20 ms: short, and still smooth on a busy machine.
   bool OpenDevice() {
@@ -228,8 +283,11 @@ class SdlBackend final : public SoundBackend {
                             static_cast<unsigned>(frameBytes) / static_cast<unsigned>(f.freq));
   }
 
-  QObject context_;  // a pending release ends with the backend
-  Prepared sound_;   // data == nullptr: nothing open
+  QObject context_;      // a pending release or load ends with the backend
+  Prepared sound_;       // data == nullptr: nothing to play
+  std::string pending_;  // a file whose trial worked, not loaded here yet
+  std::thread loader_;   // loads pending_ into loaded_
+  Prepared loaded_;
   SDL_AudioDeviceID device_ = 0;
 };
 
@@ -240,11 +298,34 @@ std::unique_ptr<SoundBackend> MakeSdlBackend() {
 }
 
 void PrepareSdlSoundInBackground(const std::string& file) {
-  Background& b = Pending();
-  std::lock_guard guard(b.lock);
-  if (b.worker.joinable()) return;
-  b.file = file;
-  b.worker = std::thread([&b, file] { b.result = Prepare(file); });
+  Trial& t = PendingTrial();
+  if (t.pid > 0) return;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    const Prepared p = Prepare(file);
+    const char* text = p.error.data();
+    std::size_t left = p.error.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], text, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ::_exit(1);
+      text += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);  // nothing of the parent's runs here: no exit handlers, no stream flushes
+  }
+  ::close(fds[1]);
+  t.file = file;
+  t.pid = pid;
+  t.fd = fds[0];
 }
 
 }  // namespace platform
