@@ -86,8 +86,8 @@ class MediaPlayerTest : public QObject {
     QVERIFY(!mp.IsOpen());
   }
 
-  // The program prepares its sound in the background at start; opening then reports the
-  // same as preparing there and then.
+  // The program tries its sound in a child process at start; opening then reports the same
+  // as trying it there and then, and a sound that worked plays.
   void backgroundPreparationReportsTheSame_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
     QTest::addColumn<QByteArray>("driver");
