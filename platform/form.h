@@ -23,7 +23,8 @@ class Form : public QWidget {
   // Whether the window has been activated at least once.
   bool WasActivated() const { return wasActivated_; }
 
-  // Delivers the activation the window manager did not give (see Application::Run).
+  // Delivers an activation the window manager has not sent (yet): the first one comes from
+  // Application::Run as part of showing the main form.
   void ActivateNow();
 
  protected:

@@ -20,6 +20,8 @@ void FitText(QLabel* label) {
 
 QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
+  // Names come from server.ini and are shown as written, never as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TranslucentBackground);
   label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
