@@ -1,8 +1,7 @@
 #include "app/frmmain.h"
 
-#include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QMenu>
 
 #include "ui/imagelist.h"
 
@@ -19,11 +18,8 @@ TfrmMain::TfrmMain(QWidget* parent)
   Timer.OnTimer = [this](QObject* sender) { TimerTimer(sender); };
   TCP.OnConnected = [this] { TCPConnected(nullptr); };
 
-  PopupMenu = new QMenu(this);
-  iServer = PopupMenu->addAction(ImageList.Icon(kImgOnline), QStringLiteral("Server"));
-  QMenu* links = PopupMenu->addMenu(QStringLiteral("Links"));
-  iLink1 = links->addAction(QStringLiteral("Forum"));
-  iLink2 = links->addAction(QStringLiteral("Registration"));
+  QGuiApplication::setWindowIcon(LoadMainIcon());
+  CreatePopupMenu();
 
   CreateWindowContent();
 

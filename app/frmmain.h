@@ -35,10 +35,24 @@ class TfrmMain : public platform::Form {
   QLabel* Label2;
   QLabel* l_s1;
   QLabel* l_s2;
+  // The tray icon's menu, top to bottom ("Links" is the submenu Links1).
   QMenu* PopupMenu;
   QAction* iServer;
+  QAction* N9;
+  QAction* N1;
+  QAction* Hide1;
+  QAction* N5;
+  QAction* N4;
+  QMenu* Links1;
   QAction* iLink1;
   QAction* iLink2;
+  QAction* N8;
+  QAction* iDownload;
+  QAction* N6;
+  QAction* Ooptions1;
+  QAction* N2;
+  QAction* N7;
+  QAction* N3;
 
   // Drawn with opacity AlphaBlendValue of 255 when on, opaque when off.
   static constexpr int AlphaBlendValue = 220;
@@ -57,6 +71,21 @@ class TfrmMain : public platform::Form {
   // config/settings.cpp
   void ReadIni();
   void WriteIni();
+  // config/frmoptions.cpp
+  void Ooptions1Click(QObject* Sender);
+  // ui/traymenu.cpp
+  void ciconClick(QObject* Sender);
+  void ciconDblClick(QObject* Sender);
+  void N1Click(QObject* Sender);
+  void Hide1Click(QObject* Sender);
+  void N4Click(QObject* Sender);
+  void iLink1Click(QObject* Sender);
+  void iLink2Click(QObject* Sender);
+  void iDownloadClick(QObject* Sender);
+  void N2Click(QObject* Sender);
+  void N3Click(QObject* Sender);
+  // Sets the caption of a menu item to a text read from server.ini, shown exactly as it is.
+  void SetMenuCaption(QAction* item, const QString& text);
   // ui/statuswindow.cpp
   void PlaceInCorner();
   // The answer to the desktop's hit test: the left strip drags the window.
@@ -68,6 +97,7 @@ class TfrmMain : public platform::Form {
 
  private:
   void CreateWindowContent();  // ui/statuswindow.cpp
+  void CreatePopupMenu();      // ui/traymenu.cpp
   void FitToContent();         // ui/statuswindow.cpp
   bool alphaBlend_ = true;
 };

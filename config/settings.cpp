@@ -46,12 +46,12 @@ void TfrmMain::ReadIni() {
     Server.Name2 = server.ReadString("Server", "Name2", "Game");
     Server.Link1 = server.ReadString("Server", "Link1", "http://127.0.0.1");
     Server.Link2 = server.ReadString("Server", "Link2", "http://127.0.0.1");
-    iLink1->setText(Text(server.ReadString("Server", "LName1", "Link #1")));
-    iLink2->setText(Text(server.ReadString("Server", "LName2", "Link #2")));
+    SetMenuCaption(iLink1, Text(server.ReadString("Server", "LName1", "Link #1")));
+    SetMenuCaption(iLink2, Text(server.ReadString("Server", "LName2", "Link #2")));
   }
   SetCaption(Label1, Text(Server.Name1 + ":"));
   SetCaption(Label2, Text(Server.Name2 + ":"));
-  iServer->setText(Text(Server.Title));
+  SetMenuCaption(iServer, Text(Server.Title));
 
   if (!platform::FileExists(AppPath + settings::kServerFile)) {
     platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),

@@ -42,6 +42,8 @@ struct State {
   std::vector<QPointer<QMessageBox>> boxes;
   bool taskbarHidden = false;
   QObject* showWatcher = nullptr;
+  QPointer<QMessageBox> boxBesideTray;
+  QObject* inputBlocker = nullptr;
 };
 
 State& S() {
@@ -65,6 +67,39 @@ class ShowWatcher : public QObject {
         });
       }
     }
+    return false;
+  }
+};
+
+bool IsInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps input away from the program's forms while a box beside the tray is open, as a modal box
+// would, without blocking the tray icon's window and menu the way Qt's modality does.
+class InputBlocker : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsInput(event->type()) || !watched->isWidgetType()) return false;
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    for (const auto& f : S().forms)
+      if (f && window == f.data()) return true;
     return false;
   }
 };
@@ -115,6 +150,39 @@ void Application::MessageBox(const QString& text, const QString& caption, Messag
   S().boxes.emplace_back(&box);
   box.exec();
   std::erase_if(S().boxes, [&box](const QPointer<QMessageBox>& b) { return b == &box; });
+}
+
+void Application::MessageBoxBesideTray(const QString& text, const QString& caption,
+                                       MessageIcon icon) {
+  State& s = S();
+  if (s.boxBesideTray) {
+    s.boxBesideTray->raise();
+    s.boxBesideTray->activateWindow();
+    return;
+  }
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto* box = new QMessageBox(ToQt(icon), caption, shown, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  s.boxBesideTray = box;
+  if (s.inputBlocker == nullptr) {
+    s.inputBlocker = new InputBlocker(qApp);
+    qApp->installEventFilter(s.inputBlocker);
+  }
+  QObject::connect(box, &QDialog::finished, [] {
+    S().boxBesideTray = nullptr;
+    delete S().inputBlocker;
+    S().inputBlocker = nullptr;
+  });
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+QWidget* Application::BoxBesideTray() {
+  return S().boxBesideTray.data();
 }
 
 QString Application::ErrorBoxText(const std::string& message) {
@@ -200,6 +268,9 @@ int Application::Run() {
   }
   // Windows go in the order they were created; the main form's components (tray icon, sound
   // device, timer) with it.
+  delete S().boxBesideTray.data();
+  delete S().inputBlocker;
+  S().inputBlocker = nullptr;
   for (auto& f : S().forms) delete f.data();
   S().forms.clear();
   return code;
@@ -222,6 +293,9 @@ bool Application::TaskbarButtonHidden() {
 
 void Application::ResetForTesting() {
   State& s = S();
+  delete s.boxBesideTray.data();
+  delete s.inputBlocker;
+  s.inputBlocker = nullptr;
   for (auto& f : s.forms) delete f.data();
   s.forms.clear();
   s.terminated = false;

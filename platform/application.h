@@ -41,6 +41,14 @@ class Application {
   static void MessageBox(const QString& text, const QString& caption, MessageIcon icon);
   static void SetMessageBoxHook(MessageBoxHook hook);
 
+  // A box with one OK button that keeps the tray icon, its menu and the timers going: the call
+  // returns at once, and until OK the program's forms take no mouse or key input. While one is
+  // open, a second call brings it to the front instead of opening another. Lines may be
+  // separated by CR LF.
+  static void MessageBoxBesideTray(const QString& text, const QString& caption, MessageIcon icon);
+  // The box MessageBoxBesideTray shows, while it is open.
+  static QWidget* BoxBesideTray();
+
   // The standard error box: caption = title, stop icon, OK; text = the message with a full stop
   // appended when it does not end in one already (see ErrorBoxText).
   static void ShowException(const std::exception& error);

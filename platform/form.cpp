@@ -131,12 +131,21 @@ void Form::RouteDblClick(QPoint clientPos) {
 }
 
 void Form::closeEvent(QCloseEvent* e) {
+  // The main form's close query runs once: a second close (an end signal after Quit, say)
+  // only closes.
+  if (closed_) {
+    e->accept();
+    return;
+  }
   if (!CloseQuery()) {
     e->ignore();
     return;
   }
   e->accept();
-  if (Application::MainForm() == this) Application::Terminate();
+  if (Application::MainForm() == this) {
+    closed_ = true;
+    Application::Terminate();
+  }
 }
 
 }  // namespace platform

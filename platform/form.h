@@ -67,6 +67,7 @@ class Form : public QWidget {
   Drag drag_ = Drag::None;
   QPoint dragStartCursor_;
   QPoint dragStartPos_;
+  bool closed_ = false;  // the main form's close has been accepted
 };
 
 }  // namespace platform

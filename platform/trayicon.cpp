@@ -1,10 +1,18 @@
 #include "platform/trayicon.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
+#include <QWidget>
+
+#include <cstring>
 
 #include "platform/application.h"
 #include "platform/form.h"
@@ -30,16 +38,62 @@ bool StatusNotifierHostRegistered() {
   return registered;
 }
 
+// The window Qt puts into an XEmbed tray. It reports the press as Trigger and nothing at the
+// release, so the release is read from its events here.
+bool IsTrayWindow(QObject* o) {
+  return o->isWidgetType() && std::strcmp(o->metaObject()->className(), "QSystemTrayIconSys") == 0;
+}
+
 }  // namespace
 
 TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
-    : QObject(parent), icons_(icons), tray_(new QSystemTrayIcon(this)) {
+    : QObject(parent),
+      icons_(icons),
+      tray_(new QSystemTrayIcon(this)),
+      clicks_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+  clock_.start();
+  expiry_.setSingleShot(true);
+  expiry_.setTimerType(Qt::PreciseTimer);
+  connect(&expiry_, &QTimer::timeout, this, [this] {
+    Run(clicks_.Expire(Now()));
+    ArmExpiry();
+  });
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    switch (r) {
+      case QSystemTrayIcon::Trigger: {
+        const std::int64_t now = Now();
+        Run(clicks_.Press(now));
+        // Without a press on our own window (a StatusNotifierItem's Activate) the button is
+        // already up.
+        if (!pressOnOwnWindow_) Run(clicks_.Release(now));
+        pressOnOwnWindow_ = false;
+        break;
+      }
+      case QSystemTrayIcon::DoubleClick:
+        pressOnOwnWindow_ = false;
+        Run(clicks_.DoubleClick(Now()));
+        break;
+      case QSystemTrayIcon::Context:
+        // An XEmbed tray has opened the menu on the press already; a StatusNotifierItem host
+        // that does not draw the menu itself asks for it here.
+        if (menu_ != nullptr && !menu_->isVisible()) {
+          menu_->popup(QCursor::pos());
+          menu_->activateWindow();
+        }
+        break;
+      default:  // middle button, unknown: nothing
+        break;
+    }
+    ArmExpiry();
+  });
+  qApp->installEventFilter(this);
   if (StatusNotifierHostRegistered()) host_ = Host::StatusNotifier;
   Refresh();
   tray_->show();
 }
 
 TrayIcon::~TrayIcon() {
+  qApp->removeEventFilter(this);
   tray_->hide();
 }
 
@@ -84,9 +138,81 @@ QString TrayIcon::LiteralTooltip(const QString& text, Host host) {
   return text;
 }
 
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && IsTrayWindow(watched)) {
+        if (event->type() == QEvent::MouseButtonPress) {
+          pressOnOwnWindow_ = true;
+        } else {
+          Run(clicks_.Release(Now()));
+          ArmExpiry();
+        }
+      }
+      break;
+    case QEvent::WindowStateChange: {
+      // Minimised to the tray: the window goes, the icon stays.
+      auto* form = Application::MainForm();
+      if (watched == form && form->isMinimized()) {
+        QTimer::singleShot(0, this, [this] { HideMainForm(); });
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+void TrayIcon::Run(TrayAction action) {
+  // The handlers run from the event loop, after the host's report has been answered.
+  if (action == TrayAction::Click) {
+    QTimer::singleShot(0, this, [this] {
+      if (OnClick) Application::Guard(OnClick);
+    });
+  } else if (action == TrayAction::DoubleClick) {
+    QTimer::singleShot(0, this, [this] {
+      if (OnDblClick) Application::Guard(OnDblClick);
+    });
+  }
+}
+
+void TrayIcon::ArmExpiry() {
+  const auto due = clicks_.Deadline();
+  if (!due) {
+    expiry_.stop();
+    return;
+  }
+  expiry_.start(static_cast<int>(std::max<std::int64_t>(0, *due - Now())));
+}
+
+void TrayIcon::SetPopupMenu(QMenu* menu) {
+  menu_ = menu;
+  tray_->setContextMenu(menu);
+}
+
+bool TrayIcon::MenuExported() const {
+  // Qt gives the menu a platform menu only when it exports it for a StatusNotifierItem host.
+  return menu_ != nullptr && menu_->platformMenu() != nullptr;
+}
+
+void TrayIcon::ShowMainForm() {
+  Form* form = Application::MainForm();
+  if (form == nullptr) return;
+  if (form->isMinimized()) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
 void TrayIcon::HideMainForm() {
+  Form* form = Application::MainForm();
+  if (form == nullptr) return;
+  // Back to normal, so that the next show brings the window itself and not a minimised one.
+  if (form->isMinimized()) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
   Application::HideTaskbarButton();
-  if (Form* form = Application::MainForm()) form->hide();
+  form->hide();
 }
 
 }  // namespace platform

@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
+
+#include "platform/trayclicks.h"
+
+class QMenu;
 class QSystemTrayIcon;
 
 namespace platform {
 
 class ImageList;
 
-// The program's icon in the notification area: a picture from an image list and a tooltip.
-// The icon is there from creation on; when no tray host runs yet, it appears as soon as one
-// does.
+// The program's icon in the notification area: a picture from an image list, a tooltip, a
+// menu on the right button and the left button's single and double clicks. The icon is there
+// from creation on; when no tray host runs yet, or the host restarts, it appears as soon as one
+// does, with its current picture and tooltip.
 class TrayIcon : public QObject {
   Q_OBJECT
 
@@ -43,18 +51,47 @@ class TrayIcon : public QObject {
   // Sends the current picture and tooltip to the notification area again.
   void Refresh();
 
-  // Hides the main form (Application::MainForm) and keeps the program out of the task bar;
-  // the icon stays, the form keeps its place for the next show and goes on being updated.
+  // The menu opened by the right button (on the press in an XEmbed tray; on the host's request,
+  // or drawn by the host itself from the exported menu, for a StatusNotifierItem).
+  void SetPopupMenu(QMenu* menu);
+  // Whether the host reads the menu over DBusMenu and draws it itself. Its captions then follow
+  // DBusMenu's rules ("_" marks the access key, "__" is a "_") after Qt has turned the first
+  // "&" into "_".
+  bool MenuExported() const;
+
+  // Run from the event loop, after the click rules have decided (see TrayClickRules).
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+
+  // Shows the main form where it was, restored if it was minimised, and brings it to the front;
+  // the task-bar entry stays hidden.
+  void ShowMainForm();
+  // Hides the main form and keeps the program out of the task bar; the icon stays, the form
+  // keeps its place for the next show and goes on being updated.
   void HideMainForm();
 
   QSystemTrayIcon* Native() const { return tray_; }
+  const TrayClickRules& ClickRules() const { return clicks_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Run(TrayAction action);
+  void ArmExpiry();
+  std::int64_t Now() const { return clock_.elapsed(); }
+
   const ImageList& icons_;
   QSystemTrayIcon* tray_;
+  QMenu* menu_ = nullptr;
   int iconIndex_ = 0;
   QString hint_ = QStringLiteral("???");
   Host host_ = Host::XEmbed;
+  TrayClickRules clicks_;
+  QElapsedTimer clock_;
+  QTimer expiry_;
+  // The Trigger now coming was a press on our own tray window, whose release we will see.
+  bool pressOnOwnWindow_ = false;
 };
 
 }  // namespace platform

@@ -1,12 +1,26 @@
 #include "ui/imagelist.h"
 
-#include <QPixmap>
 #include <QString>
 
-platform::ImageList LoadImageList() {
+static void InitResources() {
   Q_INIT_RESOURCE(resources);  // the pictures live in a static library
+}
+
+platform::ImageList LoadImageList() {
+  InitResources();
   platform::ImageList list;
-  for (const char* name : {":/images/offline.xpm", ":/images/online.xpm"})
-    list.Add(QPixmap(QString::fromLatin1(name)));
+  // In the order of their indices; QIcon finds each name@2x.xpm by itself.
+  for (const char* name :
+       {"offline", "online", "show", "refresh", "about", "quit", "hide", "options", "links"})
+    list.Add(QIcon(QStringLiteral(":/images/%1.xpm").arg(QLatin1String(name))));
   return list;
+}
+
+QIcon LoadMainIcon() {
+  InitResources();
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/images/mainicon16.xpm"));
+  icon.addFile(QStringLiteral(":/images/mainicon32.xpm"));
+  icon.addFile(QStringLiteral(":/images/mainicon32@2x.xpm"));
+  return icon;
 }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QIcon>
+
 #include "platform/imagelist.h"
 
-// Index of each picture in the shared image list.
+// Index of each picture in the shared image list: the tray icon's two (the menu's are in
+// ui/traymenu.h).
 enum ImageIndex { kImgOffline = 0, kImgOnline = 1 };
 
-// Loads the pictures of the tray icon and the menu, compiled into the program.
+// Loads the nine pictures of the tray icon and the menu, compiled into the program, each with
+// its double-size version.
 platform::ImageList LoadImageList();
+
+// The program's icon (16 x 16 and 32 x 32): the windows' icon and the desktop entry's.
+QIcon LoadMainIcon();

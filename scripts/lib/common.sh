@@ -241,3 +241,58 @@ stop_sound() {
   for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
   SOUND_PID=
 }
+
+# --- a StatusNotifierItem host: xfce4-panel's Status Tray on a private session bus -------------
+# start_sni_host needs a display (start_desktop first). It sets DBUS_SESSION_BUS_ADDRESS, HOME
+# (a private folder holding the panel's settings) and SNI_PIDS; programs started afterwards
+# register their tray icon with the panel as a StatusNotifierItem. stop_sni_host ends both.
+SNI_PIDS=()
+SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
+
+start_sni_host() {
+  local home bus
+  home=$(mktemp -d)
+  chmod 700 "$home"
+  mkdir -p -m 700 "$home/run" "$home/.config/xfce4/xfconf/xfce-perchannel-xml"
+  cat >"$home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+  export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config"
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+    { log "dbus-daemon did not start"; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  SNI_PIDS+=("$(sed -n 2p <<<"$bus")")
+  xfce4-panel --disable-wm-check >/dev/null 2>&1 &
+  SNI_PIDS+=($!)
+  wait_until 30 sh -c 'gdbus call --session --dest org.freedesktop.DBus \
+      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+      org.kde.StatusNotifierWatcher | grep -q true' ||
+    { log "xfce4-panel owns no StatusNotifierWatcher"; return 1; }
+}
+
+stop_sni_host() {
+  local i
+  for ((i = ${#SNI_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${SNI_PIDS[i]}" 2>/dev/null || true
+    wait "${SNI_PIDS[i]}" 2>/dev/null || true
+  done
+  SNI_PIDS=()
+}

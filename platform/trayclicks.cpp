@@ -1,0 +1,49 @@
+#include "platform/trayclicks.h"
+
+namespace platform {
+
+TrayAction TrayClickRules::Press(std::int64_t now) {
+  const bool withinInterval = now - pressedAt_ < interval_;
+  if (state_ != State::Idle && withinInterval) {
+    state_ = State::Idle;
+    doubledAt_ = now;
+    return TrayAction::DoubleClick;
+  }
+  // A first press, or one after a press whose release never came in time.
+  state_ = State::Started;
+  pressedAt_ = now;
+  return TrayAction::None;
+}
+
+TrayAction TrayClickRules::Release(std::int64_t now) {
+  if (state_ != State::Started) return TrayAction::None;
+  if (now - pressedAt_ >= interval_) {
+    // Held longer than the double-click time: no double click can follow any more.
+    state_ = State::Idle;
+    return TrayAction::Click;
+  }
+  state_ = State::Ready;
+  return TrayAction::None;
+}
+
+TrayAction TrayClickRules::DoubleClick(std::int64_t now) {
+  if (doubledAt_ && now - *doubledAt_ < interval_) {
+    doubledAt_.reset();
+    return TrayAction::None;
+  }
+  state_ = State::Idle;
+  return TrayAction::DoubleClick;
+}
+
+TrayAction TrayClickRules::Expire(std::int64_t now) {
+  if (state_ != State::Ready || now - pressedAt_ < interval_) return TrayAction::None;
+  state_ = State::Idle;
+  return TrayAction::Click;
+}
+
+std::optional<std::int64_t> TrayClickRules::Deadline() const {
+  if (state_ != State::Ready) return std::nullopt;
+  return pressedAt_ + interval_;
+}
+
+}  // namespace platform

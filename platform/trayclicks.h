@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// What the click rules decide to run.
+enum class TrayAction { None, Click, DoubleClick };
+
+// Turns what a tray host reports about the left button into single and double clicks. A single
+// click is held back until the double-click time has passed without a second press; a double
+// click drops the held click and runs at once. Times are milliseconds of one steady clock.
+//
+// Hosts differ in what they report: an XEmbed tray reports the press (Trigger), the release and
+// the second press of a double click; a StatusNotifierItem host reports one Activate per click,
+// which stands for a press and its release at the same moment, and never a double click of its
+// own, so two presses within the double-click time make one.
+class TrayClickRules {
+ public:
+  explicit TrayClickRules(std::int64_t doubleClickMs) : interval_(doubleClickMs) {}
+
+  TrayAction Press(std::int64_t now);
+  TrayAction Release(std::int64_t now);
+  // The host's own double click (the second press).
+  TrayAction DoubleClick(std::int64_t now);
+  // To be called when Deadline() has come.
+  TrayAction Expire(std::int64_t now);
+
+  // When Expire is due next, if a click is waiting for its time to run out.
+  std::optional<std::int64_t> Deadline() const;
+
+  std::int64_t Interval() const { return interval_; }
+
+ private:
+  enum class State { Idle, Started, Ready };
+  std::int64_t interval_;
+  State state_ = State::Idle;
+  std::int64_t pressedAt_ = 0;
+  // A double click made of two presses; the host's own report of the same double click that may
+  // follow it is not a second one.
+  std::optional<std::int64_t> doubledAt_;
+};
+
+}  // namespace platform

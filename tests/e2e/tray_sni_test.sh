@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The real program's tray icon as a StatusNotifierItem: a real host (xfce4-panel on a private
+# session bus) for the mouse, and tray_tool for reading the item and calling it directly: its
+# tooltip and icon, Activate as one click and two as a double click, the DBusMenu tree with
+# the captions of server.ini, About with timed polls going on, and Quit through DBusMenu.
+# usage: tray_sni_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
+set -u
+ombrivo=$1 tool=$2 out=$3
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+
+failures=0
+check() {  # check DESCRIPTION command...
+  local what=$1
+  shift
+  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
+}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
+  stop_sni_host
+  stop_desktop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_desktop || exit 1
+start_sni_host || exit 1
+
+listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
+  rm -f "$work/port$1"
+  "$tool" listen 200 "$work/port$1" "$work/count$1" &
+  pids+=($!)
+  wait_until 10 test -s "$work/port$1"
+}
+count() { cat "$work/count$1"; }
+ms() { date +%s%3N; }
+
+cp "$ombrivo" "$work/ombrivo"
+start_app() {
+  (cd "$work" && exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+  app=$!
+  pids+=($app)
+  wait_until 15 test -n "$("$tool" item)"
+}
+quit_app() {  # Quit through the exported menu; sets rc
+  "$tool" click Quit
+  wait_until 10 sh -c "! kill -0 $app"
+  kill -0 "$app" 2>/dev/null && kill "$app"
+  wait "$app"
+  rc=$?
+}
+window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
+  xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w"; done | head -n 1; }
+viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+hidden() { ! viewable; }
+polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
+
+# --- run 1: no timed polls, so that every connection is counted ----------------------------
+listen 1 && listen 2 || { echo "no listeners"; exit 1; }
+printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLName1=Forum_x\nLName2=Sign up\n' \
+  "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
+start_app
+check "registered as a StatusNotifierItem with the host" test -n "$("$tool" item)"
+wait_until 15 test -n "$(window)"
+win=$(window)
+wait_until 10 polls_are 1/1
+check "first poll: one connection each" polls_are 1/1
+wait_until 5 sh -c "'$tool' tooltip | grep -q 'Game: Online'"
+check "tooltip of the poll" test "$("$tool" tooltip)" = $'Login: Online\nGame: Online'
+check "icon in colour: endpoint 1 online" test "$("$tool" icon)" = colour
+
+expected='R_&D__1|standard|icon
+|separator|
+Show|standard|icon
+Hide|standard|icon
+|separator|
+Refresh|standard|icon
+Links|standard|icon
+  Forum__x|standard|icon
+  Sign up|standard|icon
+  |separator|
+  Devo rur Uzozade|standard|icon
+|separator|
+Options|standard|icon
+About|standard|icon
+|separator|
+Quit|standard|icon'
+menu=$("$tool" menu)
+check "DBusMenu tree with the captions of server.ini" test "$menu" = "$expected"
+[ "$menu" = "$expected" ] || diff <(echo "$expected") <(echo "$menu")
+
+"$tool" click Refresh
+wait_until 5 polls_are 2/2
+check "Refresh through DBusMenu: one more connection each" polls_are 2/2
+
+"$tool" click Hide
+wait_until 5 hidden
+check "Hide through DBusMenu hides the window" hidden
+
+"$tool" activate 2 100
+wait_until 5 polls_are 3/3
+sleep 1
+check "two Activate calls within the double-click time: one poll" polls_are 3/3
+check "and the window stays hidden" hidden
+
+t0=$(ms)
+"$tool" activate 1 0
+wait_until 5 viewable
+t1=$(ms)
+check "one Activate shows the window" viewable
+check "after the double-click time ($((t1 - t0)) ms)" test $((t1 - t0)) -ge 380
+check "and polls nothing" polls_are 3/3
+
+# The host itself, used with the mouse: the item's icon is drawn in the panel's plugin window.
+plugin=$(xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0"/ {print $1}' | while read -r w; do
+  xwininfo -id "$w" | grep -q IsViewable && echo "$w"; done | tail -n 1)
+check "the host shows the item" test -n "$plugin"
+eval "$(xdotool getwindowgeometry --shell "$plugin")"
+on_item() { xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); }
+on_item
+xdotool click --repeat 2 --delay 120 1
+wait_until 5 polls_are 4/4
+sleep 1
+check "double click on the host's icon: one poll" polls_are 4/4
+check "and the window stays shown" viewable
+"$tool" click Hide
+wait_until 5 hidden
+on_item
+xdotool click 1
+wait_until 5 viewable
+check "single click on the host's icon shows the window" viewable
+check "and polls nothing" polls_are 4/4
+# Right button: the host draws the exported menu itself.
+host_menu() { xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
+  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
+  [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .; }
+on_item
+xdotool click 3
+wait_until 5 host_menu
+check "right click: the host shows the menu" host_menu
+sleep 0.3
+import -window root "$out/e2e-sni-menu.png" 2>/dev/null
+xdotool key Escape
+sleep 0.3
+
+quit_app
+check "Quit through DBusMenu ends the program with status 0 (exit $rc)" test "$rc" -eq 0
+check "Quit writes options.ini" test "$(cat "$work/options.ini")" = "[Options]
+Timeout=300
+Refresh=0
+Transparent=1
+Sound=1"
+wait_until 5 test -z "$("$tool" item)"
+check "the item has left the host" test -z "$("$tool" item)"
+
+# --- run 2: timed polls every second go on while the About box is open ---------------------
+# Both endpoints refuse at first (so neither is online by the refusal grace); endpoint 1 comes
+# online with the box open.
+"$tool" listen 200 "$work/port3" "$work/count3" "$work/go" &
+pids+=($!)
+"$tool" listen 200 "$work/port4" "$work/count4" "$work/never" &
+pids+=($!)
+wait_until 10 test -s "$work/port3" -a -s "$work/port4"
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port3")" "$(cat "$work/port4")" >"$work/server.ini"
+printf '[Options]\nTimeout=300\nRefresh=1\n' >"$work/options.ini"
+start_app
+wait_until 10 sh -c "'$tool' tooltip | grep -q 'Login: Offline'"
+check "run 2: endpoint 1 offline in the tooltip" sh -c "'$tool' tooltip | grep -q 'Login: Offline'"
+check "run 2 starts with endpoint 1 offline and a grey icon" test "$("$tool" icon)" = grey
+"$tool" click About
+about() { xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1; }
+wait_until 5 test -n "$(about)"
+check "About through DBusMenu opens its box" test -n "$(about)"
+touch "$work/go"
+wait_until 10 sh -c "'$tool' tooltip | grep -q 'Login: Online'"
+check "with the box open a timed poll finds endpoint 1 online" \
+  sh -c "'$tool' tooltip | grep -q 'Login: Online'"
+check "and switches the icon to colour" test "$("$tool" icon)" = colour
+check "the box is still open" test -n "$(about)"
+import -window root "$out/e2e-sni-about.png" 2>/dev/null
+quit_app
+check "Quit with the About box open: status 0 (exit $rc)" test "$rc" -eq 0
+check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
+
+echo "screenshots: $out/e2e-sni-menu.png $out/e2e-sni-about.png"
+if [ $failures -gt 0 ]; then echo "--- program output:"; cat "$work/ombrivo.log"; fi
+[ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
+exit $((failures > 0))

@@ -1,0 +1,302 @@
+// Helpers for the tray tests:
+//   tray_tool listen SECONDS PORTFILE COUNTFILE [PORT]
+//       accept and close connections on 127.0.0.1 and PORT (default: a free port), written to
+//       PORTFILE once listening; after each connection COUNTFILE holds how many there were; stops
+//       after SECONDS
+//   tray_tool item                 the StatusNotifierItem registered with the watcher on the
+//                                  session bus ("service/path"), empty when there is none
+//   tray_tool tooltip              the item's tooltip text
+//   tray_tool icon                 "colour" or "grey": the item's largest icon picture
+//   tray_tool activate N GAP_MS    call the item's Activate N times, GAP_MS apart
+//   tray_tool menu                 the item's DBusMenu tree, one "label|type|icon" line per
+//                                  entry, entries of a submenu indented by two blanks
+//   tray_tool click LABEL          send "clicked" to the menu entry with that label
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct Pixmap {
+  int w = 0, h = 0;
+  QByteArray argb;  // network byte order
+};
+struct ToolTip {
+  QString icon;
+  QList<Pixmap> pixmaps;
+  QString title, text;
+};
+struct MenuNode {
+  int id = 0;
+  QVariantMap props;
+  QList<MenuNode> children;
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& a, Pixmap& p) {
+  a.beginStructure();
+  a >> p.w >> p.h >> p.argb;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const Pixmap& p) {
+  a.beginStructure();
+  a << p.w << p.h << p.argb;
+  a.endStructure();
+  return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, ToolTip& t) {
+  a.beginStructure();
+  a >> t.icon >> t.pixmaps >> t.title >> t.text;
+  a.endStructure();
+  return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const ToolTip& t) {
+  a.beginStructure();
+  a << t.icon << t.pixmaps << t.title << t.text;
+  a.endStructure();
+  return a;
+}
+
+MenuNode ReadNode(const QDBusArgument& a) {
+  MenuNode n;
+  a.beginStructure();
+  a >> n.id >> n.props;
+  a.beginArray();
+  while (!a.atEnd()) {
+    QDBusVariant v;
+    a >> v;
+    n.children << ReadNode(v.variant().value<QDBusArgument>());
+  }
+  a.endArray();
+  a.endStructure();
+  return n;
+}
+
+const char* kItemIface = "org.kde.StatusNotifierItem";
+
+QDBusConnection Bus() {
+  return QDBusConnection::sessionBus();
+}
+
+std::optional<QDBusVariant> Property(const QString& service, const QString& path,
+                                     const QString& iface, const QString& name) {
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
+  m << iface << name;
+  const QDBusMessage r = Bus().call(m, QDBus::Block, 3000);
+  if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return std::nullopt;
+  return r.arguments().front().value<QDBusVariant>();
+}
+
+// "service/path" of the first registered item.
+QString Item() {
+  const auto v = Property("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                          "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems");
+  if (!v) return {};
+  const QStringList items = v->variant().toStringList();
+  return items.isEmpty() ? QString() : items.front();
+}
+
+bool SplitItem(QString* service, QString* path) {
+  const QString item = Item();
+  const int slash = item.indexOf('/');
+  if (slash <= 0) return false;
+  *service = item.left(slash);
+  *path = item.mid(slash);
+  return true;
+}
+
+QString Describe(const QList<Pixmap>& pixmaps) {
+  const Pixmap* best = nullptr;
+  for (const Pixmap& p : pixmaps)
+    if (best == nullptr || p.w > best->w) best = &p;
+  if (best == nullptr) return "none";
+  // ARGB in network byte order by the protocol; some senders put the alpha last. The pictures
+  // are either opaque or transparent, so the alpha byte is the one that is always 0 or 255.
+  const auto* data = reinterpret_cast<const unsigned char*>(best->argb.constData());
+  const int n = static_cast<int>(best->argb.size()) / 4;
+  bool alphaFirst = true;
+  for (int i = 0; i < n; ++i) alphaFirst = alphaFirst && (data[4 * i] == 0 || data[4 * i] == 255);
+  int saturation = 0;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* px = data + 4 * i;
+    if (px[alphaFirst ? 0 : 3] < 128) continue;  // transparent
+    const unsigned char* rgb = alphaFirst ? px + 1 : px;
+    const int hi = std::max({rgb[0], rgb[1], rgb[2]}), lo = std::min({rgb[0], rgb[1], rgb[2]});
+    if (hi > 0) saturation = std::max(saturation, 255 * (hi - lo) / hi);
+  }
+  return saturation > 80 ? "colour" : "grey";
+}
+
+void PrintMenu(const MenuNode& n, const QString& indent, FILE* out) {
+  for (const MenuNode& c : n.children) {
+    const QString type = c.props.value("type", "standard").toString();
+    const bool icon = c.props.contains("icon-data") || c.props.contains("icon-name");
+    std::fprintf(out, "%s\n",
+                 qPrintable(indent + c.props.value("label").toString() + "|" + type + "|" +
+                            (icon ? "icon" : "")));
+    if (!c.children.isEmpty()) PrintMenu(c, indent + "  ", out);
+  }
+}
+
+std::optional<MenuNode> Menu(QString* service) {
+  QString path;
+  if (!SplitItem(service, &path)) return std::nullopt;
+  const auto menuPath = Property(*service, path, kItemIface, "Menu");
+  if (!menuPath) return std::nullopt;
+  const QString mp = menuPath->variant().value<QDBusObjectPath>().path();
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(*service, mp, "com.canonical.dbusmenu", "GetLayout");
+  m << 0 << -1 << QStringList{};
+  const QDBusMessage r = Bus().call(m, QDBus::Block, 3000);
+  if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() < 2) return std::nullopt;
+  MenuNode root = ReadNode(r.arguments().at(1).value<QDBusArgument>());
+  root.props["path"] = mp;
+  return root;
+}
+
+const MenuNode* Find(const MenuNode& n, const QString& label) {
+  for (const MenuNode& c : n.children) {
+    if (c.props.value("label").toString() == label) return &c;
+    if (const MenuNode* f = Find(c, label)) return f;
+  }
+  return nullptr;
+}
+
+void WriteFile(const QString& file, const QByteArray& text) {
+  QFile f(file + ".new");
+  if (f.open(QIODevice::WriteOnly)) f.write(text);
+  f.close();
+  QFile::remove(file);
+  f.rename(file);
+}
+
+int Listen(int seconds, const QString& portFile, const QString& countFile, const QString& goFile) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    std::perror("bind");
+    return 1;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 end = seconds * 1000LL;
+  WriteFile(countFile, "0\n");
+  WriteFile(portFile, QByteArray::number(ntohs(addr.sin_port)) + "\n");
+  // Bound but not listening, the port refuses connections and stays ours.
+  while (!goFile.isEmpty() && !QFile::exists(goFile) && clock.elapsed() < end) QThread::msleep(20);
+  if (::listen(fd, 16) != 0) {
+    std::perror("listen");
+    return 1;
+  }
+  int count = 0;
+  while (clock.elapsed() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      const int c = ::accept(fd, nullptr, nullptr);
+      if (c >= 0) {
+        ::close(c);
+        WriteFile(countFile, QByteArray::number(++count) + "\n");
+      }
+    }
+  }
+  ::close(fd);
+  return 0;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Pixmap)
+Q_DECLARE_METATYPE(ToolTip)
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  qDBusRegisterMetaType<Pixmap>();
+  qDBusRegisterMetaType<QList<Pixmap>>();
+  qDBusRegisterMetaType<ToolTip>();
+  const QStringList args = app.arguments().mid(1);
+  const QString cmd = args.value(0);
+  QString service, path;
+
+  if (cmd == "listen" && (args.size() == 4 || args.size() == 5))
+    return Listen(args[1].toInt(), args[2], args[3], args.value(4));
+  if (cmd == "item") {
+    std::printf("%s\n", qPrintable(Item()));
+    return 0;
+  }
+  if (cmd == "tooltip" && SplitItem(&service, &path)) {
+    const auto v = Property(service, path, kItemIface, "ToolTip");
+    if (!v) return 1;
+    ToolTip t;
+    v->variant().value<QDBusArgument>() >> t;
+    std::printf("%s\n", qPrintable(t.title + (t.text.isEmpty() ? "" : "|" + t.text)));
+    return 0;
+  }
+  if (cmd == "icon" && SplitItem(&service, &path)) {
+    const auto v = Property(service, path, kItemIface, "IconPixmap");
+    if (!v) return 1;
+    QList<Pixmap> pixmaps;
+    v->variant().value<QDBusArgument>() >> pixmaps;
+    std::printf("%s\n", qPrintable(Describe(pixmaps)));
+    return 0;
+  }
+  if (cmd == "activate" && args.size() == 3 && SplitItem(&service, &path)) {
+    // Sent without waiting for the replies, so that the calls are as close as asked.
+    for (int i = 0; i < args[1].toInt(); ++i) {
+      if (i > 0) QThread::msleep(static_cast<unsigned long>(args[2].toInt()));
+      QDBusMessage m = QDBusMessage::createMethodCall(service, path, kItemIface, "Activate");
+      m << 0 << 0;
+      Bus().send(m);
+    }
+    Bus().call(QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Peer", "Ping"),
+               QDBus::Block, 3000);
+    return 0;
+  }
+  if (cmd == "menu") {
+    const auto root = Menu(&service);
+    if (!root) return 1;
+    PrintMenu(*root, "", stdout);
+    return 0;
+  }
+  if (cmd == "click" && args.size() == 2) {
+    const auto root = Menu(&service);
+    if (!root) return 1;
+    const MenuNode* n = Find(*root, args[1]);
+    if (n == nullptr) return 1;
+    QDBusMessage m = QDBusMessage::createMethodCall(service, root->props["path"].toString(),
+                                                    "com.canonical.dbusmenu", "Event");
+    m << n->id << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
+      << static_cast<uint>(0);
+    const QDBusMessage r = Bus().call(m, QDBus::Block, 3000);
+    return r.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+  }
+  std::fprintf(
+      stderr,
+      "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
+      "activate N GAP_MS | menu | click LABEL\n");
+  return 2;
+}

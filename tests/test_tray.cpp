@@ -1,0 +1,387 @@
+// The tray icon's pictures, its menu and the menu's commands: links, About, Show and Hide,
+// Refresh, Quit.
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+
+#include "app/frmmain.h"
+#include "app/globals.h"
+#include "config/frmoptions.h"
+#include "platform/application.h"
+#include "support/appfixture.h"
+#include "support/loopbackserver.h"
+#include "ui/imagelist.h"
+#include "ui/traymenu.h"
+
+using platform::Application;
+using testsupport::LoopbackServer;
+
+namespace {
+
+// Stands in for the desktop's URL opener: QDesktopServices hands it every web address.
+class Opener : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList opened;
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << QString::fromLatin1(url.toEncoded()); }
+};
+
+QList<QMessageBox*> Boxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) boxes << box;
+  return boxes;
+}
+
+// One line per menu entry: "caption | picture index" ("-" for a separator, "> " for an entry
+// of the submenu).
+QStringList Tree(const QMenu* menu, const platform::ImageList& images, const QString& indent = {}) {
+  QStringList lines;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      lines << indent + "-";
+      continue;
+    }
+    int picture = -1;
+    for (int i = 0; i < images.Count(); ++i)
+      if (a->icon().cacheKey() == images.Icon(i).cacheKey()) picture = i;
+    QString line = indent + a->text() + " | " + QString::number(picture);
+    if (!a->isEnabled()) line += " disabled";
+    if (!a->shortcut().isEmpty()) line += " shortcut";
+    lines << line;
+    if (a->menu() != nullptr) lines += Tree(a->menu(), images, indent + "> ");
+  }
+  return lines;
+}
+
+}  // namespace
+
+class TrayTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    fx_ = std::make_unique<testsupport::ProgramFixture>();
+    server_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
+    opener_ = std::make_unique<Opener>();
+    for (const char* scheme : {"http", "https"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), opener_.get(), "open");
+  }
+  void cleanup() {
+    for (const char* scheme : {"http", "https"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    fx_.reset();
+    server_.reset();
+    opener_.reset();
+  }
+
+  void pictures() {
+    fx_->Start();
+    const platform::ImageList& images = frmMain->ImageList;
+    QCOMPARE(images.Count(), 9);
+    const QStringList names = {"offline", "online", "show",    "refresh", "about",
+                               "quit",    "hide",   "options", "links"};
+    for (int i = 0; i < images.Count(); ++i) {
+      QCOMPARE(images.Icon(i).availableSizes(), QList<QSize>{QSize(16, 16)});
+      // Each picture and its double-size version for HiDPI screens: opaque or fully
+      // transparent pixels only.
+      for (const auto& [file, side] :
+           {std::pair{names[i] + ".xpm", 16}, std::pair{names[i] + "@2x.xpm", 32}}) {
+        const QImage img = QPixmap(":/images/" + file).toImage();
+        QCOMPARE(img.size(), QSize(side, side));
+        int opaque = 0;
+        for (int y = 0; y < img.height(); ++y)
+          for (int x = 0; x < img.width(); ++x) {
+            const int alpha = qAlpha(img.pixel(x, y));
+            QVERIFY2(alpha == 0 || alpha == 255, qPrintable(file));
+            opaque += alpha == 255;
+          }
+        QVERIFY2(opaque > side * side / 8 && opaque < side * side, qPrintable(file));
+      }
+    }
+    // Past the end: the last picture.
+    QVERIFY(images.Icon(9).cacheKey() == images.Icon(8).cacheKey());
+    QVERIFY(images.Icon(1000).cacheKey() == images.Icon(8).cacheKey());
+    const QIcon main = QApplication::windowIcon();
+    QVERIFY(main.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(main.availableSizes().contains(QSize(32, 32)));
+  }
+
+  void trayAtStart() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    QSystemTrayIcon* tray = frmMain->cicon.Native();
+    QVERIFY(tray->isVisible());
+    QCOMPARE(tray->toolTip(), "???");
+    QCOMPARE(tray->icon().cacheKey(), frmMain->ImageList.Icon(kImgOffline).cacheKey());
+    QCOMPARE(tray->contextMenu(), frmMain->PopupMenu);
+  }
+
+  void menuTree() {
+    fx_->WriteServerIni(server_->Port(), server_->Port(),
+                        "Title=R&D <b>one</b>\nLName1=Forum & more\nLName2=\n");
+    fx_->Start();
+    const QStringList expected = {
+        "R&&D <b>one</b> | 1",
+        "-",
+        "Show | 2",
+        "Hide | 6",
+        "-",
+        "Refresh | 3",
+        "Links | 8",
+        "> Forum && more | 8",
+        ">  | 8",
+        "> -",
+        "> Devo rur Uzozade | 8",
+        "-",
+        "Options | 7",
+        "About | 4",
+        "-",
+        "Quit | 5",
+    };
+    QCOMPARE(Tree(frmMain->PopupMenu, frmMain->ImageList), expected);
+    QCOMPARE(frmMain->PopupMenu->defaultAction(), nullptr);
+    QCOMPARE(frmMain->Links1->defaultAction(), nullptr);
+    // The title is plain text: QMenu draws "&&" as one "&" and takes no mnemonic from it.
+    QCOMPARE(MenuCaption("a&b&&c_d", false), "a&&b&&&&c_d");
+    QCOMPARE(MenuCaption("a&b&&c_d", true), "a&&b&&&&c__d");
+  }
+
+  void defaultCaptions() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    QCOMPARE(frmMain->iServer->text(), "localhost");
+    QCOMPARE(frmMain->iLink1->text(), "Link #1");
+    QCOMPARE(frmMain->iLink2->text(), "Link #2");
+  }
+
+  // Each link goes to the desktop's opener exactly as read, after the menu has closed.
+  void links_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("page with query and fragment")
+        << "https://forum.example.test/index.php?t=1&u=%20x#top"
+        << QStringList{"https://forum.example.test/index.php?t=1&u=%20x#top"};
+    QTest::newRow("plain http") << "http://127.0.0.1:8080/"
+                                << QStringList{"http://127.0.0.1:8080/"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("no scheme") << "www.example.test" << QStringList{};
+    QTest::newRow("not a URL") << "http://[broken" << QStringList{};
+    QTest::newRow("shell text") << "http://x.test/;touch pwned" << QStringList{};
+  }
+  void links() {
+    QFETCH(QString, link);
+    QFETCH(QStringList, opened);
+    fx_->WriteServerIni(server_->Port(), server_->Port(),
+                        "Link1=" + link.toStdString() + "\nLink2=http://two.test/r\n");
+    fx_->Start();
+    frmMain->iLink1->trigger();
+    QVERIFY(opener_->opened.isEmpty());  // not from inside the menu
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(opener_->opened, opened);
+    frmMain->iLink2->trigger();
+    QTRY_COMPARE(opener_->opened, opened + QStringList{"http://two.test/r"});
+  }
+
+  void downloadPage() {
+    fx_->Start();
+    frmMain->iDownload->trigger();
+    QTRY_COMPARE(opener_->opened,
+                 QStringList{"http://" OMBRIVO_DOWNLOAD_HOST "/download/index.php?p=lineage/"});
+    QCOMPARE(DownloadPage("h.test"), "http://h.test/download/index.php?p=lineage/");
+  }
+
+  void serverTitleDoesNothing() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    frmMain->show();
+    QTRY_COMPARE(server_->Accepted(), 2);  // the first poll
+    frmMain->iServer->trigger();
+    QTest::qWait(100);
+    QVERIFY(frmMain->isVisible());
+    QVERIFY(Boxes().isEmpty());
+    QVERIFY(opener_->opened.isEmpty());
+    QCOMPARE(server_->Accepted(), 2);
+  }
+
+  // The real box, not the test hook: it must leave the tray and the timer going.
+  void aboutBox() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    frmMain->N2->trigger();
+    QTRY_COMPARE(Boxes().size(), 1);
+    QMessageBox* box = Boxes().front();
+    QCOMPARE(box->windowTitle(), "About");
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+    const QStringList lines = box->text().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], "Lineage Server Status");
+    QCOMPARE(AboutText().split("\r\n"), lines);
+    QVERIFY(fx_->boxes.empty());
+
+    // A second About brings the open box forward instead of stacking another.
+    frmMain->N2->trigger();
+    QTest::qWait(50);
+    QCOMPARE(Boxes().size(), 1);
+
+    // Timed polls go on while it is open.
+    frmMain->Timer.SetInterval(50);
+    QVERIFY(server_->WaitAccepted(4, std::chrono::seconds(0)) ||
+            QTest::qWaitFor([&] { return server_->Accepted() >= 4; }, 5000));
+    QCOMPARE(frmMain->cicon.Hint(), "Login: Online\r\nGame: Online");
+    QCOMPARE(frmMain->cicon.IconIndex(), kImgOnline);
+
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(Boxes().isEmpty());
+    frmMain->N2->trigger();
+    QTRY_COMPARE(Boxes().size(), 1);  // a new one once the first is closed
+  }
+
+  void aboutBoxKeepsInputFromTheForms() {
+    fx_->Start();
+    frmMain->show();
+    int keys = 0;
+    struct Counter : QObject {
+      int* n;
+      explicit Counter(int* c) : n(c) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        *n += e->type() == QEvent::KeyPress;
+        return false;
+      }
+    } counter(&keys);
+    frmOptions->installEventFilter(&counter);
+    QTest::keyClick(frmOptions, Qt::Key_A);
+    QCOMPARE(keys, 1);
+    frmMain->N2->trigger();
+    QTRY_COMPARE(Boxes().size(), 1);
+    QTest::keyClick(frmOptions, Qt::Key_A);
+    QCOMPARE(keys, 1);
+    Boxes().front()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(Boxes().isEmpty());
+    QTest::keyClick(frmOptions, Qt::Key_A);
+    QCOMPARE(keys, 2);
+  }
+
+  void showAndHide() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    frmMain->show();
+    const QPoint where = frmMain->pos();
+    frmMain->Hide1->trigger();
+    QTRY_VERIFY(!frmMain->isVisible());
+    QVERIFY(frmMain->cicon.Native()->isVisible());
+    frmMain->Hide1->trigger();  // hidden already: nothing changes
+    QTest::qWait(20);
+    QVERIFY(!frmMain->isVisible());
+    frmMain->N1->trigger();
+    QTRY_VERIFY(frmMain->isVisible());
+    QCOMPARE(frmMain->pos(), where);
+    // Polls go on while hidden.
+    frmMain->Hide1->trigger();
+    QTRY_VERIFY(!frmMain->isVisible());
+    frmMain->N4->trigger();
+    QTRY_COMPARE(server_->Accepted(), 2);
+    QCOMPARE(frmMain->l_s1->text(), "Online");
+    frmMain->ciconClick(&frmMain->cicon);
+    QVERIFY(frmMain->isVisible());
+  }
+
+  void minimiseToTray() {
+    fx_->Start();
+    frmMain->show();
+    frmMain->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!frmMain->isVisible());
+    QVERIFY(frmMain->cicon.Native()->isVisible());
+    frmMain->cicon.ShowMainForm();
+    QVERIFY(frmMain->isVisible());
+    QVERIFY(!frmMain->isMinimized());
+  }
+
+  // "Refresh" and the icon's double click poll at once and leave the timer's schedule alone;
+  // asked for during a running poll they add nothing.
+  void refresh() {
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Start();
+    frmMain->Timer.SetInterval(60000);
+    QTest::qWait(100);
+    const std::int64_t before = frmMain->Timer.RemainingMs();
+    frmMain->N4->trigger();
+    QTRY_COMPARE(server_->Accepted(), 2);
+    frmMain->ciconDblClick(&frmMain->cicon);
+    QTRY_COMPARE(server_->Accepted(), 4);
+    QVERIFY(frmMain->Timer.RemainingMs() <= before);
+    QVERIFY(frmMain->Timer.RemainingMs() > before - 5000);
+
+    // Both asked for at a pump of a running poll.
+    QTimer::singleShot(0, [] {
+      frmMain->N4->trigger();
+      frmMain->cicon.OnDblClick();
+    });
+    frmMain->TimerTimer(nullptr);
+    QTRY_COMPARE(server_->Accepted(), 6);
+    QTest::qWait(200);
+    QCOMPARE(server_->Accepted(), 6);
+  }
+
+  // Quit ends the program with status 0 after one close query, whatever else is going on.
+  void quit_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("window shown") << "shown";
+    QTest::newRow("window hidden") << "hidden";
+    QTest::newRow("About box open") << "about";
+    QTest::newRow("at a pump of a running poll") << "poll";
+    QTest::newRow("followed by SIGTERM") << "signal";
+  }
+  void quit() {
+    QFETCH(QString, when);
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Write("options.ini", "[Options]\nRefresh=0\n");
+    fx_->Start();
+    int queries = 0;
+    frmMain->OnCloseQuery = [&queries](bool& canClose) {
+      ++queries;
+      frmMain->FormCloseQuery(frmMain, canClose);
+    };
+    QTimer::singleShot(600, [when] {
+      if (when == "hidden") frmMain->Hide1->trigger();
+      if (when == "about") frmMain->N2->trigger();
+      if (when == "poll") {
+        frmMain->N3->trigger();  // runs at the poll's first pump
+        frmMain->TimerTimer(nullptr);
+        return;
+      }
+      QTimer::singleShot(50, [when] {
+        frmMain->N3->trigger();
+        if (when == "signal") std::raise(SIGTERM);
+      });
+    });
+    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(queries, 1);
+    QCOMPARE(fx_->Read("options.ini"),
+             "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\n");
+    QVERIFY(Boxes().isEmpty());
+  }
+
+ private:
+  std::unique_ptr<testsupport::ProgramFixture> fx_;
+  std::unique_ptr<LoopbackServer> server_;
+  std::unique_ptr<Opener> opener_;
+};
+
+QTEST_MAIN(TrayTest)
+#include "test_tray.moc"
