@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -25,6 +27,18 @@ class Form : public QWidget {
   std::function<void()> OnCreate;                    // once, right after creation
   std::function<void()> OnActivate;                  // each time the window becomes the active one
   std::function<void(bool& canClose)> OnCloseQuery;  // before it closes; false refuses
+  std::function<void()> OnShow;  // each time it goes from hidden to shown, before it is drawn
+
+  // Where the form comes up when ShowForm makes it visible.
+  enum class Placement {
+    AsSet,         // wherever it was moved to (or where the window manager puts it)
+    ScreenCenter,  // centred on the primary screen the first time; later where it was hidden
+  };
+  Placement Position = Placement::AsSet;
+
+  // Makes the form visible and brings it to the front. OnShow runs only when it was hidden;
+  // a visible form is only brought to the front (and opened again if it was iconified).
+  void ShowForm();
 
   // Asked on every mouse press, release, move and double click over the window or its
   // children, with the default answer computed first; what it answers decides where the
@@ -57,6 +71,7 @@ class Form : public QWidget {
   HitArea HitTest(QPoint clientPos);
   bool RouteMouse(QWidget* receiver, QEvent* e);
   void RouteDblClick(QPoint clientPos);
+  void PlaceForShow();
 
   bool wasActivated_ = false;
   QHash<QWidget*, std::function<void()>> dblClickHandlers_;
@@ -67,7 +82,9 @@ class Form : public QWidget {
   Drag drag_ = Drag::None;
   QPoint dragStartCursor_;
   QPoint dragStartPos_;
-  bool closed_ = false;  // the main form's close has been accepted
+  bool closed_ = false;             // the main form's close has been accepted
+  std::optional<QPoint> hiddenAt_;  // frame's top-left corner when last hidden
+  QMargins frame_;                  // the window manager's frame, as seen when last hidden
 };
 
 }  // namespace platform

@@ -5,7 +5,12 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -23,6 +28,21 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   const xcb_atom_t atom = reply->atom;
   std::free(reply);
   return atom;
+}
+
+// The 32-bit values of a property, or nothing when it is not set.
+std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                     xcb_atom_t type) {
+  auto cookie = xcb_get_property(c, 0, w, property, type, 0, 1024);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+  std::vector<std::uint32_t> values;
+  if (reply == nullptr) return values;
+  if (reply->format == 32) {
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
 }
 
 }  // namespace
@@ -53,6 +73,44 @@ void KeepOutOfTaskbar(QWidget* window) {
 void SetWindowOpacity(QWidget* window, double opacity) {
   window->setWindowOpacity(opacity);
   if (xcb_connection_t* c = Connection()) xcb_flush(c);
+}
+
+std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || window == nullptr || !window->isWindow()) return std::nullopt;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  bool supported = false;
+  for (std::uint32_t a : Cardinals(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM))
+    supported = supported || a == request;
+  if (!supported) return std::nullopt;
+
+  const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  xcb_client_message_event_t ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = id;
+  ev.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+
+  // The answer is a property on the window; Qt's event queue is left alone.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const std::vector<std::uint32_t> v = Cardinals(c, id, extents, XCB_ATOM_CARDINAL);
+    if (v.size() == 4) {
+      // left, right, top, bottom, in device pixels
+      const qreal dpr = window->devicePixelRatioF();
+      auto px = [dpr](std::uint32_t n) { return qRound(n / dpr); };
+      return QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace platform

@@ -3,8 +3,8 @@
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
-DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core imagemagick
-  dbus-daemon dbus-bin xfce4-panel xfconf)
+DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils x11-xserver-utils fonts-dejavu-core
+  imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
 
 log() { printf '== %s\n' "$*" >&2; }

@@ -1,7 +1,7 @@
 // Small helpers for the desktop tests:
 //   e2e_tool listen PORT SECONDS   accept and close connections on 127.0.0.1:PORT (0: any free
-//                                  port), print the port once listening and then one line
-//                                  "accepted" per connection, stop after SECONDS
+//                                  port), print the port once listening, then one line
+//                                  "<wall-clock ms> accepted" per connection; stop after SECONDS
 //   e2e_tool wav PATH MS           write a 16-bit mono 22050 Hz WAV with an 880 Hz tone
 //   e2e_tool peak PATH             print the largest absolute 16-bit sample of a WAV file
 
@@ -47,7 +47,9 @@ int Listen(int port, int seconds) {
       const int c = ::accept(fd, nullptr, nullptr);
       if (c >= 0) {
         ::close(c);
-        std::cout << "accepted" << std::endl;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::cout << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
+                  << " accepted" << std::endl;
       }
     }
   }
