@@ -26,6 +26,9 @@ TfrmMain::TfrmMain(QWidget* parent)
   OnCreate = [this] { FormCreate(this); };
   OnActivate = [this] { FormActivate(this); };
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
+  OnHitTest = [this](platform::HitArea answer) { return WMNCHitTest(answer); };
+  OnDblClick = [this] { FormDblClick(this); };
+  SetDblClickHandler(Image1, [this] { Image1DblClick(Image1); });
 }
 
 TfrmMain::~TfrmMain() = default;

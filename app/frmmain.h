@@ -88,6 +88,10 @@ class TfrmMain : public platform::Form {
   void SetMenuCaption(QAction* item, const QString& text);
   // ui/statuswindow.cpp
   void PlaceInCorner();
+  // The answer to the desktop's hit test: the left strip drags the window.
+  platform::HitArea WMNCHitTest(platform::HitArea defaultAnswer);
+  void FormDblClick(QObject* Sender);
+  void Image1DblClick(QObject* Sender);
   // Sets a text of the window; the text takes the width it needs and the window grows with it.
   void SetCaption(QLabel* label, const QString& text);
 

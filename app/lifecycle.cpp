@@ -16,6 +16,9 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   RefuseCount = RefuseGraceLimit;
   AppPath = CurrentAppPath();
   ReadIni();
+  // Asked to end while ReadIni's box was open: the close query has run and closed the sound
+  // device; nothing is opened after it.
+  if (Application::Terminated()) return;
 
   const std::string sound = AppPath + "online.wav";
   if (platform::FileExists(sound)) {

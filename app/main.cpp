@@ -1,12 +1,58 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/apppath.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
+#include "platform/files.h"
+#include "platform/qtplatform.h"
+#include "platform/sdlaudio.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: ombrivo [--version | --help]\n"
+    "Watches one game server's login and game endpoints from the desktop's tray.\n"
+    "\n"
+    "The server is described by server.ini beside the program; options.ini beside it holds\n"
+    "the preferences and is written when Ombrivo ends. Other arguments are ignored.\n"
+    "\n"
+    "  --version  print the version and exit\n"
+    "  --help     print this text and exit\n";
+
+// --version and --help are answered before anything needs a display. Returns true when one
+// of them was given and has been answered.
+bool AnswerInfoOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("ombrivo %s\n", OMBRIVO_VERSION);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  // The sound system takes a while to start; it is tried in a child process beside the
+  // window system's start, before any thread exists. FormCreate opens the sound as always and
+  // picks up the outcome, errors included.
+  const std::string sound = CurrentAppPath() + "online.wav";
+  if (platform::FileExists(sound)) platform::PrepareSdlSoundInBackground(sound);
+  // Chosen on the command line, not in the environment, so that programs started from here
+  // (the web browser) make their own choice.
+  platform::QtArguments args(argc, argv, platform::SessionEnvironment::FromProcess());
+  QApplication app(args.argc(), args.argv());
   platform::Application::CreateForm(frmMain);
   platform::Application::CreateForm(frmOptions);
   return platform::Application::Run();

@@ -2,7 +2,9 @@
 //  1. Check against an accepting server, next to a bare non-blocking connect + close written
 //     here, in the same run (target: median of Check at most 1.2 times the bare one).
 //  2. How late the time limit ends an attempt on a silent server, at 15, 100 and 1000 ms
-//     (target: 99th percentile at most 2 ms late, never early).
+//     (target: 99th percentile at most 0.5 ms late, never early), next to how late a bare
+//     timerfd wait and a bare poll() time-out of the same length wake up here, in the same
+//     run: they are the floor the machine sets.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_probe [rounds]
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,22 +87,53 @@ void CompareWithBareConnect(int rounds) {
   std::printf("ratio of medians: %.2f (target at most 1.20)\n", mc / mb);
 }
 
+// How late, in ms, a wait of `limit` ms on an absolute timerfd and on poll()'s time-out ends.
+double BareTimerfdLateness(std::int32_t limit) {
+  const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  const auto t0 = Clock::now();
+  const auto deadline = (t0 + std::chrono::milliseconds(limit)).time_since_epoch();
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1000000000);
+  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1000000000);
+  ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &when, nullptr);
+  pollfd p{fd, POLLIN, 0};
+  ::poll(&p, 1, -1);
+  const double ms = Micros(Clock::now() - t0) / 1000.0;
+  ::close(fd);
+  return ms - limit;
+}
+
+double BarePollLateness(std::int32_t limit) {
+  const auto t0 = Clock::now();
+  ::poll(nullptr, 0, limit);
+  return Micros(Clock::now() - t0) / 1000.0 - limit;
+}
+
+void PrintLateness(const char* what, std::vector<double> late) {
+  std::printf("  %-22s late by median %.3f ms, p99 %.3f ms, max %.3f ms, min %.3f ms\n", what,
+              Quantile(late, 0.5), Quantile(late, 0.99),
+              *std::max_element(late.begin(), late.end()),
+              *std::min_element(late.begin(), late.end()));
+}
+
 void TimeLimitLateness(std::int32_t limit, int attempts) {
   LoopbackServer silent(LoopbackServer::Mode::Silent);
   Timeout = limit;
-  std::vector<double> late;
+  std::vector<double> late, timerfd, poll;
   for (int i = 0; i < attempts; ++i) {
     const auto t0 = Clock::now();
     const bool online = frmMain->Check("127.0.0.1", silent.Port());
     const double ms = Micros(Clock::now() - t0) / 1000.0;
     if (online) std::printf("unexpected: the silent server answered\n");
     late.push_back(ms - limit);
+    timerfd.push_back(BareTimerfdLateness(limit));
+    poll.push_back(BarePollLateness(limit));
   }
-  std::printf(
-      "time limit %4d ms: late by median %.3f ms, p99 %.3f ms, max %.3f ms, min %.3f ms "
-      "(%d attempts; target p99 <= 2 ms, min >= 0)\n",
-      limit, Quantile(late, 0.5), Quantile(late, 0.99), *std::max_element(late.begin(), late.end()),
-      *std::min_element(late.begin(), late.end()), attempts);
+  std::printf("time limit %d ms, %d attempts (target: Check p99 <= 0.5 ms, min >= 0):\n", limit,
+              attempts);
+  PrintLateness("Check, silent server:", late);
+  PrintLateness("bare timerfd wait:", timerfd);
+  PrintLateness("bare poll() time-out:", poll);
 }
 
 }  // namespace
@@ -113,8 +147,8 @@ int main(int argc, char** argv) {
   program.Start();
 
   CompareWithBareConnect(rounds);
-  TimeLimitLateness(15, 200);
-  TimeLimitLateness(100, 50);
-  TimeLimitLateness(1000, 10);
+  TimeLimitLateness(15, 300);
+  TimeLimitLateness(100, 60);
+  TimeLimitLateness(1000, 12);
   return 0;
 }

@@ -1,29 +1,45 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <vector>
 
 #include "platform/form.h"
 #include "platform/shutdownsignals.h"
+#include "platform/timer.h"
 #include "platform/x11hints.h"
 
 namespace platform {
 namespace {
 
-// How long Run waits for the window manager to activate the main form before it delivers the
-// activation itself. Some window managers never focus a new window (focus-stealing rules, or
-// none running); the first activation is what starts monitoring, so it must not depend on that.
-constexpr int kActivationGraceMs = 500;
+// How long Run waits for the main form to be on screen before its first activation; a window
+// manager that never maps it (or is slow to) does not hold monitoring up for longer.
+constexpr int kExposeWaitMs = 1000;
+
+// Handles events until `form` is on screen or `ms` have passed.
+void WaitUntilExposed(QWidget* form, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer wake;  // so that the wait below returns to look again
+  wake.start(10);
+  while (form->windowHandle() != nullptr && !form->windowHandle()->isExposed() &&
+         clock.elapsed() < ms && !Application::Terminated()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+}
 
 struct State {
   QString title;
   MessageBoxHook hook;
   std::vector<QPointer<Form>> forms;
   bool terminated = false;
+  // Our modal boxes that are open, innermost last.
+  std::vector<QPointer<QMessageBox>> boxes;
   bool taskbarHidden = false;
   QObject* showWatcher = nullptr;
   QPointer<QMessageBox> boxBesideTray;
@@ -105,8 +121,8 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 }  // namespace
 
 void Application::SetTitle(const QString& title) {
-  // Not Qt's display name: Qt appends that to every window caption ("About — Ombrivo"), and
-  // the boxes' captions must read exactly as given.
+  // Only a title of our own: Qt's application display name would be appended to every
+  // window's title on X11 ("Error — Ombrivo").
   S().title = title;
 }
 
@@ -123,13 +139,17 @@ void Application::SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 void Application::MessageBox(const QString& text, const QString& caption, MessageIcon icon) {
+  // Once the program is ending nobody is asked anything.
+  if (Terminated()) return;
   if (S().hook) {
     S().hook(MessageBoxRequest{text, caption, icon});
     return;
   }
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  S().boxes.emplace_back(&box);
   box.exec();
+  std::erase_if(S().boxes, [&box](const QPointer<QMessageBox>& b) { return b == &box; });
 }
 
 void Application::MessageBoxBesideTray(const QString& text, const QString& caption,
@@ -188,8 +208,10 @@ void Application::Register(Form* form) {
     // The program ends when its main form closes, not when its last window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     // The signals by which the system asks a program to end save the options as a close
-    // does, from the start on (a box shown while the main form is created included).
+    // does, from the start on (a box shown while the main form is created included). The
+    // close query runs once, however many of them come.
     InstallShutdownHandlers([] {
+      if (Terminated()) return;
       if (Form* f = MainForm()) f->close();
       Terminate();
     });
@@ -210,7 +232,13 @@ void Application::SessionEnding() {
 }
 
 void Application::Terminate() {
-  S().terminated = true;
+  State& s = S();
+  s.terminated = true;
+  // Every box of ours that is open ends as if OK were pressed, so that the code that showed
+  // it goes on to its end: before the main loop runs (a start-up box) nothing else would end
+  // the box's own loop.
+  for (auto it = s.boxes.rbegin(); it != s.boxes.rend(); ++it)
+    if (*it) (*it)->done(QMessageBox::Ok);
   QCoreApplication::quit();
 }
 
@@ -224,14 +252,19 @@ int Application::Run() {
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, main, [] { SessionEnding(); });
   int code = 0;
   if (!Terminated()) {
-    main->show();
-    main->raise();
-    main->activateWindow();
-    QPointer<Form> guard(main);
-    QTimer::singleShot(kActivationGraceMs, main, [guard] {
-      if (guard && guard->isVisible() && !guard->WasActivated()) guard->ActivateNow();
-    });
-    code = QCoreApplication::exec();
+    // The first activation is part of showing the main form: it runs once the form is on
+    // screen, before the loop handles any timer tick, so its poll is the first one. The
+    // activation the window manager sends later is a later one.
+    {
+      Timer::Hold noTicks;
+      main->show();
+      main->raise();
+      main->activateWindow();
+      WaitUntilExposed(main, kExposeWaitMs);
+      if (!Terminated()) main->ActivateNow();
+    }
+    // A signal handled at one of the activation's pumps has ended the program already.
+    if (!Terminated()) code = QCoreApplication::exec();
   }
   // Windows go in the order they were created; the main form's components (tray icon, sound
   // device, timer) with it.

@@ -37,6 +37,7 @@ class Application {
   static void ProcessMessages();
 
   // Modal box with one OK button; the program's windows take no input until it is closed.
+  // Once the program is ending (Terminate) no box is shown, and the open ones are closed.
   static void MessageBox(const QString& text, const QString& caption, MessageIcon icon);
   static void SetMessageBoxHook(MessageBoxHook hook);
 
@@ -76,8 +77,9 @@ class Application {
   }
   static Form* MainForm();
 
-  // Shows the main form, activates it and runs the event loop until the main form is closed or
-  // the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
+  // Shows the main form and activates it (its first activation runs there, once the form is
+  // on screen and before any timer tick), then runs the event loop until the main form is
+  // closed or the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
   static int Run();
 
   // The desktop session is ending (log-out, shut-down): the main form's close query runs, as
@@ -85,7 +87,8 @@ class Application {
   // session does end, the session manager then ends the program.
   static void SessionEnding();
 
-  // Ends the main loop at the next chance; also before Run has started it.
+  // Ends the main loop at the next chance; also before Run has started it. Closes every open
+  // box of ours, as if OK were pressed.
   static void Terminate();
   static bool Terminated();
 

@@ -1,5 +1,6 @@
 #include "platform/inifile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -201,18 +203,58 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// The file a write replaces: the name itself, or for a symbolic link the file it points to,
-// so that the link stays.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a write replaces: the name itself, or for a symbolic link the file it points to
+// (through any chain of links), so that the link stays. A link to nothing names the file
+// the write creates.
 std::string WriteTarget(const std::string& fileName) {
-  struct stat info {};
-  if (::lstat(fileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return fileName;
-  char* real = ::realpath(fileName.c_str(), nullptr);
-  if (real == nullptr) {
-    Fail(fileName, std::string("the link cannot be followed (") + std::strerror(errno) + ")");
+  std::string path = fileName;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (hops == 40) Fail(fileName, std::strerror(ELOOP));
+    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+      Fail(fileName, "the link cannot be followed (" +
+                         std::string(length < 0 ? std::strerror(errno) : "it changed") + ")");
+    }
+    std::string next(buffer.data(), static_cast<std::size_t>(length));
+    if (next.empty()) Fail(fileName, "the link is empty");
+    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
   }
-  std::string target(real);
-  std::free(real);
-  return target;
+}
+
+// mkostemp's names: the pattern's six X become letters and digits.
+bool IsOurTemporaryName(std::string_view name, std::string_view base) {
+  constexpr std::size_t kRandom = 6;
+  if (name.size() != base.size() + 2 + kRandom || name[0] != '.') return false;
+  if (name.substr(1, base.size()) != base || name[base.size() + 1] != '.') return false;
+  const std::string_view random = name.substr(base.size() + 2);
+  return std::all_of(random.begin(), random.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Removes the temporary files of writes that never finished (the process was killed). One
+// that changed within the last minute may be another instance's write under way; it stays.
+void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& base) {
+  constexpr time_t kStaleAfterSeconds = 60;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsOurTemporaryName(entry->d_name, base)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || now - info.st_mtime <= kStaleAfterSeconds) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -238,9 +280,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (fileName_.empty()) Fail(fileName_, "no file name");
   const std::string target = WriteTarget(fileName_);
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : target.substr(0, slash);
+  const std::string folder = FolderOf(target);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) Fail(fileName_, "it is not a file name");
 
@@ -267,13 +307,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (!temp.created()) Fail(fileName_, std::strerror(errno));
   if (!WriteAll(temp.fd(), text)) Fail(fileName_, std::strerror(errno));
   if (exists && ::fchown(temp.fd(), old.info.st_uid, old.info.st_gid) != 0) {
-    // Only root may give a file away; the new file then belongs to this user.
+    // Only root may give a file away; the new file then belongs to this user. Its group can
+    // still be the old one when this user is a member of that group.
+    [[maybe_unused]] const int kept = ::fchown(temp.fd(), static_cast<uid_t>(-1), old.info.st_gid);
   }
   if (::fchmod(temp.fd(), mode) != 0) Fail(fileName_, std::strerror(errno));
   if (::fsync(temp.fd()) != 0) Fail(fileName_, std::strerror(errno));
   if (const int err = temp.Close(); err != 0) Fail(fileName_, std::strerror(err));
   if (const int err = temp.RenameTo(target); err != 0) Fail(fileName_, std::strerror(err));
   SyncFolder(folder);
+  RemoveStaleTemporaryFiles(folder, base);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

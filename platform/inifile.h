@@ -20,7 +20,11 @@ namespace platform {
 // over it, so a crash or a full disk leaves either the old or the new file, never a part. A
 // read-only file (no write bit set, or not writable by this process) and a file in a read-only
 // folder are refused and left as they are. Every refusal or failure throws platform::Error.
-// A symbolic link is followed: the file it points to is replaced, the link stays.
+// A symbolic link is followed: the file it points to is replaced (or created, when the link
+// points to nothing yet), the link stays. The new file keeps the old one's owner where this
+// process may give it away (root) and its group where it may set that (root, or a member of
+// the group). Temporary files of writes that never finished (".options.ini.XXXXXX" beside
+// "options.ini") are removed by the next write once they are a minute old.
 class IniFile {
  public:
   static constexpr std::size_t MaxValueLength = 2047;

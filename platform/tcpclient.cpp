@@ -4,11 +4,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <optional>
 
 #include "platform/hostlookup.h"
@@ -35,32 +35,44 @@ std::optional<std::chrono::milliseconds> EffectiveLimit(std::int32_t timeoutMs) 
   return std::chrono::milliseconds(TcpClient::LongestTimeoutMs);
 }
 
-// Milliseconds for poll(), rounded up so that it never wakes before the deadline.
-int PollMillisUntil(Clock::time_point deadline, Clock::time_point now) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-  if (left > INT_MAX) return INT_MAX;
-  return left < 1 ? 1 : static_cast<int>(left);
-}
-
 // Waits until the connect on `fd` has completed one way or the other. Returns false when the
 // deadline passed first (also when the completion is seen only at or after the deadline).
+// A deadline is kept by a timerfd set to the absolute time: poll()'s own time-out is rounded
+// to milliseconds and has the kernel's timer slack added, which makes it late by up to a
+// millisecond or more, while a timerfd fires within microseconds of its time.
 bool WaitForCompletion(int fd, std::optional<Clock::time_point> deadline) {
-  for (;;) {
-    int waitMs = -1;
-    if (deadline) {
-      const auto now = Clock::now();
-      if (now >= *deadline) return false;
-      waitMs = PollMillisUntil(*deadline, now);
+  pollfd entries[2] = {{fd, POLLOUT, 0}, {-1, POLLIN, 0}};
+  std::optional<UniqueFd> timer;
+  if (deadline) {
+    // A connect on loopback is often complete already; then no timer is needed.
+    const int rc = ::poll(entries, 1, 0);
+    if (rc < 0 && errno != EINTR) ThrowErrno(errno);
+    if (rc > 0) return Clock::now() < *deadline;
+
+    // steady_clock is CLOCK_MONOTONIC.
+    timer.emplace(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (timer->Get() < 0) ThrowErrno(errno);
+    const auto sinceEpoch = deadline->time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    when.it_value.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+    if (::timerfd_settime(timer->Get(), TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
+      ThrowErrno(errno);
     }
-    pollfd entry{fd, POLLOUT, 0};
-    const int rc = ::poll(&entry, 1, waitMs);
+    entries[1].fd = timer->Get();
+  }
+  for (;;) {
+    const int rc = ::poll(entries, deadline ? 2 : 1, -1);
     if (rc < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno);
     }
-    if (rc == 0) continue;  // timed out, or woke early: the clock decides
+    // The clock decides, also when both are ready at once.
     if (deadline && Clock::now() >= *deadline) return false;
-    return true;
+    if (entries[0].revents != 0) return true;
   }
 }
 

@@ -15,7 +15,8 @@ class SocketError : public Error {
 };
 
 // TCP client that only connects and disconnects. Connect runs entirely on the calling thread
-// and handles no events while it waits (non-blocking connect, then poll()).
+// and handles no events while it waits (non-blocking connect, then poll() on the socket and
+// a timer for the limit).
 class TcpClient {
  public:
   TcpClient() = default;

@@ -2,12 +2,44 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "platform/application.h"
 
 namespace platform {
+namespace {
+
+int g_holds = 0;
+
+std::vector<Timer*>& LiveTimers() {
+  static std::vector<Timer*> timers;
+  return timers;
+}
+
+}  // namespace
+
+Timer::Hold::Hold() {
+  ++g_holds;
+}
+
+Timer::Hold::~Hold() {
+  if (--g_holds == 0) Released();
+}
+
+void Timer::Released() {
+  for (Timer* timer : LiveTimers()) {
+    if (!timer->missed_) continue;
+    timer->missed_ = false;
+    QTimer::singleShot(0, timer, [timer] { timer->Fire(); });
+  }
+}
+
+Timer::~Timer() {
+  std::erase(LiveTimers(), this);
+}
 
 Timer::Timer(std::uint32_t intervalMs, QObject* parent) : QObject(parent), interval_(intervalMs) {
+  LiveTimers().push_back(this);
   qt_.setSingleShot(true);
   qt_.setTimerType(Qt::PreciseTimer);
   connect(&qt_, &QTimer::timeout, this, [this] { Fire(); });
@@ -27,6 +59,7 @@ std::int64_t Timer::RemainingMs() const {
 
 void Timer::Restart() {
   qt_.stop();
+  missed_ = false;
   if (interval_ == 0) return;
   due_ = QDeadlineTimer(std::int64_t{interval_}, Qt::PreciseTimer);
   Arm();
@@ -39,8 +72,13 @@ void Timer::Arm() {
 }
 
 void Timer::Fire() {
+  if (interval_ == 0) return;
   if (!due_.hasExpired()) {
     Arm();
+    return;
+  }
+  if (g_holds > 0) {
+    missed_ = true;
     return;
   }
   // The next tick is one interval after the one that was due; if that has passed as well (the

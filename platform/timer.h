@@ -27,14 +27,28 @@ class Timer : public QObject {
 
   std::function<void(QObject* sender)> OnTimer;
 
+  // While one of these lives no timer ticks: a tick that falls due meanwhile comes once it is
+  // gone, as for a program that was busy.
+  class Hold {
+   public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  };
+
+  ~Timer() override;
+
  private:
   void Restart();
   void Arm();
   void Fire();
+  static void Released();
 
   QTimer qt_;
   QDeadlineTimer due_;
   std::uint32_t interval_;
+  bool missed_ = false;  // a tick fell due during a Hold
 };
 
 }  // namespace platform

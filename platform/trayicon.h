@@ -35,8 +35,18 @@ class TrayIcon : public QObject {
 
   const QString& Hint() const { return hint_; }
   void SetHint(const QString& hint);  // replaced at once
-  // The tooltip as handed to the notification area.
+  // The part of the hint the notification area shows: at most MaxHintLength characters, lines
+  // broken by LF alone.
   QString ShownHint() const;
+
+  // How the icon reaches the notification area; each way reads tooltips differently.
+  enum class Host {
+    XEmbed,          // Qt draws the tooltip itself and takes text that looks like HTML as HTML
+    StatusNotifier,  // a D-Bus item; hosts read its tooltip title as markup
+  };
+  Host HostKind() const { return host_; }
+  // `text` in the form that the host shows character for character.
+  static QString LiteralTooltip(const QString& text, Host host);
 
   // Sends the current picture and tooltip to the notification area again.
   void Refresh();
@@ -56,7 +66,8 @@ class TrayIcon : public QObject {
   // Shows the main form where it was, restored if it was minimised, and brings it to the front;
   // the task-bar entry stays hidden.
   void ShowMainForm();
-  // Hides the main form; the icon stays and the program goes on.
+  // Hides the main form and keeps the program out of the task bar; the icon stays, the form
+  // keeps its place for the next show and goes on being updated.
   void HideMainForm();
 
   QSystemTrayIcon* Native() const { return tray_; }
@@ -75,6 +86,7 @@ class TrayIcon : public QObject {
   QMenu* menu_ = nullptr;
   int iconIndex_ = 0;
   QString hint_ = QStringLiteral("???");
+  Host host_ = Host::XEmbed;
   TrayClickRules clicks_;
   QElapsedTimer clock_;
   QTimer expiry_;

@@ -70,6 +70,11 @@ void KeepOutOfTaskbar(QWidget* window) {
   xcb_flush(c);
 }
 
+void SetWindowOpacity(QWidget* window, double opacity) {
+  window->setWindowOpacity(opacity);
+  if (xcb_connection_t* c = Connection()) xcb_flush(c);
+}
+
 std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || window == nullptr || !window->isWindow()) return std::nullopt;

@@ -15,6 +15,10 @@ namespace platform {
 // Does nothing off X11 (offscreen, Wayland).
 void KeepOutOfTaskbar(QWidget* window);
 
+// Sets a top-level window's opacity (0 to 1) and sends it to the X server at once: Qt leaves
+// the request in its output buffer until something else flushes it, such as a repaint.
+void SetWindowOpacity(QWidget* window, double opacity);
+
 // The frame the window manager will put around `window`, asked before the window is first
 // shown (EWMH _NET_REQUEST_FRAME_EXTENTS); creates the native window. Empty off X11, or when the
 // window manager does not support the request or does not answer within `waitMs`.

@@ -6,15 +6,18 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -120,6 +123,10 @@ class TestIniFile : public QObject {
   void failedWriteKeepsTheOldFile_data();
   void failedWriteKeepsTheOldFile();
   void symbolicLinkIsFollowed();
+  void linkToNothingCreatesTheFile_data();
+  void linkToNothingCreatesTheFile();
+  void groupIsKeptForAMember();
+  void staleTemporaryFilesAreRemoved();
 };
 
 void TestIniFile::readString_data() {
@@ -479,13 +486,128 @@ void TestIniFile::symbolicLinkIsFollowed() {
   QCOMPARE(QDir(folder.Path(QStringLiteral("real")))
                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
            QStringList{QStringLiteral("options.ini")});
+}
 
-  // A link to nothing is refused rather than replaced by a file.
-  const std::string dangling = folder.File(QStringLiteral("dangling.ini"));
-  QVERIFY(::symlink("real/missing.ini", dangling.c_str()) == 0);
-  QVERIFY_THROWS_EXCEPTION(platform::Error, IniFile(dangling).WriteInteger("Options", "T", 1));
-  QVERIFY(S_ISLNK(ModeOf(dangling)));
-  QVERIFY(!QFile::exists(folder.Path(QStringLiteral("real/missing.ini"))));
+// A link made before the first run, into a folder of dotfiles: the file it names is created
+// and the link stays; through a chain of links, relative or absolute, as well.
+void TestIniFile::linkToNothingCreatesTheFile_data() {
+  QTest::addColumn<QStringList>("links");  // each link's target, the first is options.ini's
+  QTest::newRow("relative") << QStringList{"dotfiles/options.ini"};
+  QTest::newRow("absolute") << QStringList{"<abs>dotfiles/options.ini"};
+  QTest::newRow("chain") << QStringList{"second.ini", "dotfiles/options.ini"};
+  QTest::newRow("relative to its own folder") << QStringList{"dotfiles/link.ini", "options.ini"};
+}
+void TestIniFile::linkToNothingCreatesTheFile() {
+  QFETCH(QStringList, links);
+  Folder folder;
+  QVERIFY(QDir().mkdir(folder.Path(QStringLiteral("dotfiles"))));
+  const QString prefix = folder.Path(QString());
+  QString name = QStringLiteral("options.ini");
+  for (QString target : links) {
+    target.replace(QStringLiteral("<abs>"), prefix);
+    QVERIFY(QFile::link(target, folder.Path(name)));
+    name = target.startsWith(u'/') ? target.mid(prefix.size()) : target;
+    if (name == QStringLiteral("options.ini")) name = QStringLiteral("dotfiles/options.ini");
+  }
+  QVERIFY_THROWS_NO_EXCEPTION(IniFile(folder.File()).WriteInteger("Options", "Timeout", 2));
+  QVERIFY(S_ISLNK(ModeOf(folder.File())));
+  QCOMPARE(folder.Read(QStringLiteral("dotfiles/options.ini")),
+           QByteArray("[Options]\nTimeout=2\n"));
+  QCOMPARE(IniFile(folder.File()).ReadInteger("Options", "Timeout", 0), 2);
+
+  // A link into a folder that does not exist is refused; nothing is made.
+  const std::string nowhere = folder.File(QStringLiteral("nowhere.ini"));
+  QVERIFY(::symlink("missing/options.ini", nowhere.c_str()) == 0);
+  QVERIFY_THROWS_EXCEPTION(platform::Error, IniFile(nowhere).WriteInteger("Options", "T", 1));
+  QVERIFY(S_ISLNK(ModeOf(nowhere)));
+  QVERIFY(!QFile::exists(folder.Path(QStringLiteral("missing"))));
+}
+
+// A group-writable file shared by the users of one group stays in that group when a member
+// who does not own it saves: the next member can still save. As root the writer is a child
+// that takes another user's identity; as a normal user, one of this user's other groups.
+void TestIniFile::groupIsKeptForAMember() {
+  Folder folder;
+  folder.Write("[Options]\nTimeout=1\n");
+  const std::string name = folder.File();
+  QVERIFY(::chmod(name.c_str(), 0664) == 0);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kOwner = 4321, kWriter = 4322;
+  constexpr gid_t kWriterGroup = 4322, kShared = 4330;
+  gid_t shared = kShared;
+  if (root) {
+    // The writer may pass through the test's folder and write in the settings folder.
+    const QByteArray parent =
+        QFile::encodeName(QFileInfo(QString::fromStdString(folder.FolderName())).path());
+    QVERIFY(::chmod(parent.constData(), 0755) == 0);
+    QVERIFY(::chmod(folder.FolderName().c_str(), 0777) == 0);
+    QVERIFY(::chown(name.c_str(), kOwner, kShared) == 0);
+  } else {
+    gid_t groups[NGROUPS_MAX];
+    const int count = ::getgroups(NGROUPS_MAX, groups);
+    const gid_t* other =
+        std::find_if(groups, groups + std::max(count, 0), [](gid_t g) { return g != ::getegid(); });
+    if (other == groups + std::max(count, 0)) QSKIP("this user is in one group only");
+    shared = *other;
+    QVERIFY(::chown(name.c_str(), static_cast<uid_t>(-1), shared) == 0);
+  }
+
+  const int status = RunInChild([&] {
+    if (root) {
+      const gid_t member[] = {kWriterGroup, kShared};
+      if (::setgroups(2, member) != 0 || ::setgid(kWriterGroup) != 0 || ::setuid(kWriter) != 0)
+        return 2;
+    }
+    try {
+      IniFile(name).WriteInteger("Options", "Timeout", 2);
+    } catch (const platform::Error& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    return 0;
+  });
+  QVERIFY2(WIFEXITED(status), "the writer did not end normally");
+  QCOMPARE(WEXITSTATUS(status), 0);
+
+  struct stat st {};
+  QVERIFY(::stat(name.c_str(), &st) == 0);
+  QCOMPARE(st.st_gid, shared);
+  QCOMPARE(st.st_uid, root ? kWriter : ::geteuid());  // only root may give a file away
+  QCOMPARE(st.st_mode & 07777, mode_t(0664));
+  QCOMPARE(folder.Read(), QByteArray("[Options]\nTimeout=2\n"));
+}
+
+// What a write killed half-way leaves is removed by a later write once it is a minute old;
+// a younger one may belong to another instance's write under way and stays, and so does
+// everything not named as our temporary files are.
+void TestIniFile::staleTemporaryFilesAreRemoved() {
+  Folder folder;
+  folder.Write("[Options]\nTimeout=1\n");
+  const auto age = [&](const QString& entry, time_t seconds) {
+    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, folder.File(entry).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
+  };
+  const QStringList stale = {".options.ini.aB3xY9", ".options.ini.000000"};
+  const QStringList kept = {".options.ini.young1", ".options.ini.abc",   ".options.ini.abcdefg",
+                            ".server.ini.aB3xY9",  "options.ini.aB3xY9", ".options.ini.dir123",
+                            ".options.ini.link12"};
+  for (const QString& entry : stale + kept) {
+    if (entry == ".options.ini.dir123") {
+      QVERIFY(QDir().mkdir(folder.Path(entry)));
+    } else if (entry == ".options.ini.link12") {
+      QVERIFY(QFile::link(QStringLiteral("options.ini"), folder.Path(entry)));
+    } else {
+      folder.Write("partial", entry);
+    }
+    if (entry != ".options.ini.young1") age(entry, 120);
+  }
+  age(".options.ini.young1", 30);
+
+  IniFile(folder.File()).WriteInteger("Options", "Timeout", 2);
+  QStringList expected = kept + QStringList{"options.ini"};
+  expected.sort();
+  QCOMPARE(folder.Listing(), expected);
+  QCOMPARE(folder.Read(), QByteArray("[Options]\nTimeout=2\n"));
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -1,7 +1,11 @@
 // Start-up, first activation, shutdown, and the handler guard with its error box.
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -136,29 +140,96 @@ class LifecycleTest : public QObject {
     QVERIFY(!Application::Terminated());
   }
 
-  // A signal while the missing-server.ini box holds start-up still saves, and the program
-  // ends instead of entering its loop.
+  // A signal while the real missing-server.ini box holds start-up (before the main loop
+  // runs): the options are saved once, the box closes, start-up goes no further and Run
+  // ends at once with 0.
+  void signalDuringStartUpBox_data() { endSignalsSaveOptions_data(); }
   void signalDuringStartUpBox() {
+    QFETCH(int, signo);
     QFile::remove(QString::fromStdString(fx_->Path("server.ini")));
-    fx_->whileBoxOpen = [] {
-      std::raise(SIGTERM);
-      QTest::qWait(20);
-    };
+    fx_->Write("online.wav", "RIFF");
+    Application::SetMessageBoxHook({});
+    int queries = 0;
+    QString boxText;
+    WhenBoxIsOpen([&](QMessageBox* box) {
+      boxText = box->text();
+      frmMain->OnCloseQuery = [&queries](bool& canClose) {
+        ++queries;
+        frmMain->FormCloseQuery(frmMain, canClose);
+      };
+      std::raise(signo);
+      std::raise(signo);  // a second request changes nothing
+    });
     fx_->Start();
-    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QCOMPARE(boxText, "File Error (Server.ini)");
+    QVERIFY2(!timedOut_, "the box stayed open");
     QVERIFY(Application::Terminated());
-    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(queries, 1);
     QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QVERIFY(fx_->sound->calls.empty());  // no sound device opened after the close query
+    QCOMPARE(Application::Run(), 0);
+    QVERIFY(OpenBoxes().isEmpty());
     QCOMPARE(server_->Accepted(), 0);
+  }
+
+  // The same for the standard error box shown from a handler while the main loop runs: the
+  // box closes, the handler runs to its end, Run returns 0; and no box is shown any more.
+  void signalDuringErrorBoxInTheLoop() {
+    fx_->Start();
+    Application::SetMessageBoxHook({});
+    int queries = 0;
+    frmMain->OnCloseQuery = [&queries](bool& canClose) {
+      ++queries;
+      frmMain->FormCloseQuery(frmMain, canClose);
+    };
+    bool handlerEnded = false;
+    QTimer::singleShot(0, [&] {
+      Application::Guard([] { throw platform::Error("No MCI device open"); });
+      Application::MessageBox("later", "Error", platform::MessageIcon::Error);
+      handlerEnded = true;
+    });
+    QString boxText;
+    WhenBoxIsOpen([&](QMessageBox* box) {
+      boxText = box->text();
+      std::raise(SIGTERM);
+    });
+    frmMain->show();
+    QCOMPARE(Application::Run(), 0);
+    QVERIFY2(!timedOut_, "the box stayed open");
+    QCOMPARE(boxText, "No MCI device open.");
+    QVERIFY(handlerEnded);
+    QCOMPARE(queries, 1);
+    QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
+    QVERIFY(OpenBoxes().isEmpty());
   }
 
   void runActivatesAndEndsWhenMainFormCloses() {
     fx_->Start();
     QTimer::singleShot(700, [] { frmMain->close(); });
     QCOMPARE(Application::Run(), 0);
-    QVERIFY(!FirstRun);  // activated by the window system or, failing that, by Run itself
+    QVERIFY(!FirstRun);  // the first activation is part of showing the window
     QCOMPARE(fx_->Read("options.ini"), kDefaultOptions);
     QTRY_COMPARE(server_->Accepted(), 2);
+  }
+
+  // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
+  // The first poll is still the activation's own, so no tick sees FirstRun true and the
+  // start-up sound is never played.
+  void tickDueAtStartComesAfterTheFirstActivation() {
+    fx_->Write("online.wav", "RIFF");
+    fx_->Write("options.ini", "[Options]\nRefresh=1\n");
+    fx_->Start();
+    std::vector<bool> firstRunAtTick;
+    frmMain->Timer.OnTimer = [&firstRunAtTick](QObject* sender) {
+      firstRunAtTick.push_back(FirstRun);
+      frmMain->TimerTimer(sender);
+    };
+    QTest::qSleep(1200);  // start-up takes longer than the interval
+    QTimer::singleShot(1500, [] { frmMain->close(); });
+    QCOMPARE(Application::Run(), 0);
+    QCOMPARE(fx_->sound->Plays(), 0);
+    QVERIFY(!firstRunAtTick.empty());  // the tick that was due did come, after the activation
+    for (bool firstRun : firstRunAtTick) QVERIFY(!firstRun);
   }
 
   void errorBoxText_data() {
@@ -202,6 +273,37 @@ class LifecycleTest : public QObject {
   }
 
  private:
+  static QList<QMessageBox*> OpenBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+        boxes.append(box);
+    return boxes;
+  }
+
+  // Runs `action` once a box of ours is on screen (from the box's own loop). A box still
+  // open five seconds later is closed, and timedOut_ says so.
+  void WhenBoxIsOpen(std::function<void(QMessageBox*)> action) {
+    timedOut_ = false;
+    auto* poll = new QTimer(this);
+    QElapsedTimer clock;
+    clock.start();
+    connect(poll, &QTimer::timeout, poll,
+            [this, poll, clock, action = std::move(action), done = false]() mutable {
+              const QList<QMessageBox*> boxes = OpenBoxes();
+              if (!done && !boxes.isEmpty()) {
+                done = true;
+                action(boxes.front());
+              } else if (clock.elapsed() > 5000) {
+                timedOut_ = !boxes.isEmpty();
+                for (QMessageBox* box : boxes) box->done(QMessageBox::Ok);
+                poll->deleteLater();
+              }
+            });
+    poll->start(10);
+  }
+
+  bool timedOut_ = false;
   std::unique_ptr<testsupport::ProgramFixture> fx_;
   std::unique_ptr<LoopbackServer> server_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/mediaplayer.h"
+#include "platform/sdlaudio.h"
 
 namespace {
 
@@ -83,6 +84,40 @@ class MediaPlayerTest : public QObject {
     mp.FileName = dir_.filePath("a.wav").toStdString();
     QVERIFY(!ErrorOf([&] { mp.Open(); }).isEmpty());
     QVERIFY(!mp.IsOpen());
+  }
+
+  // The program tries its sound in a child process at start; opening then reports the same
+  // as trying it there and then, and a sound that worked plays.
+  void backgroundPreparationReportsTheSame_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<QByteArray>("driver");
+    QTest::newRow("playable") << QByteArray("wav") << QByteArray("dummy");
+    QTest::newRow("not a wave file") << QByteArray("hello, this is text") << QByteArray("dummy");
+    QTest::newRow("missing file") << QByteArray() << QByteArray("dummy");
+    QTest::newRow("no audio driver") << QByteArray("wav") << QByteArray("no-such-driver");
+  }
+  void backgroundPreparationReportsTheSame() {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, driver);
+    const std::string path = dir_.filePath("c.wav").toStdString();
+    std::remove(path.c_str());
+    if (content == "wav")
+      WriteWav(path, 50);
+    else if (!content.isEmpty())
+      std::ofstream(path, std::ios::binary) << content.toStdString();
+    qputenv("SDL_AUDIODRIVER", driver);
+    auto open = [&](bool background) -> QString {
+      if (background) platform::PrepareSdlSoundInBackground(path);
+      platform::MediaPlayer mp;
+      mp.FileName = path;
+      const QString error = ErrorOf([&] { mp.Open(); });
+      if (mp.IsOpen() != error.isEmpty()) return QStringLiteral("open, yet an error");
+      if (mp.IsOpen()) mp.Play();
+      return error;
+    };
+    const QString here = open(false);
+    QCOMPARE(here.isEmpty(), content == "wav" && driver == "dummy");
+    QCOMPARE(open(true), here);
   }
 
   void playReturnsAtOnceAndPlaysTheWholeClip() {

@@ -48,6 +48,21 @@ class TimerTest : public QObject {
     QCOMPARE(sender, &timer);
   }
 
+  // No tick while a hold lives; the one that fell due comes once it is gone, then the count
+  // goes on.
+  void heldTickComesAfterTheHold() {
+    int ticks = 0;
+    platform::Timer timer(20);
+    timer.OnTimer = [&](QObject*) { ++ticks; };
+    {
+      platform::Timer::Hold hold;
+      QTest::qWait(100);
+      QCOMPARE(ticks, 0);
+    }
+    QTRY_VERIFY(ticks >= 1);
+    QTRY_VERIFY(ticks >= 3);
+  }
+
   // Intervals past what QTimer takes in one go (INT_MAX ms) still count the full time.
   void intervalBeyondIntRange() {
     platform::Timer timer(4294967000u);

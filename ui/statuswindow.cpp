@@ -1,5 +1,6 @@
 // What the status window looks like, and where it is placed.
 
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +9,8 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
+#include "platform/x11hints.h"
+#include "ui/dragstrip.h"
 #include "ui/placement.h"
 
 namespace {
@@ -20,6 +23,8 @@ void FitText(QLabel* label) {
 
 QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
+  // Names come from server.ini and are shown as written, never as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setAttribute(Qt::WA_TranslucentBackground);
   label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
@@ -30,11 +35,25 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
   return label;
 }
 
+// The background picture; on screens of device pixel ratio 2 or more its double-size drawing,
+// so that its lines stay one device pixel sharp. Both cover 120 by 46 pixels of the window.
+QPixmap Background(qreal devicePixelRatio) {
+  if (devicePixelRatio >= 2) {
+    QPixmap large(QStringLiteral(":/images/background@2x.xpm"));
+    large.setDevicePixelRatio(2);
+    return large;
+  }
+  return QPixmap(QStringLiteral(":/images/background.xpm"));
+}
+
 }  // namespace
 
 void TfrmMain::CreateWindowContent() {
   setWindowTitle(QStringLiteral("Ombrivo"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // DejaVu Sans (fonts-dejavu-core) stands in for MS Sans Serif: at 11 pixels its line is 13
+  // pixels high, so every text fits its row.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
@@ -43,7 +62,7 @@ void TfrmMain::CreateWindowContent() {
   setBackgroundRole(QPalette::Button);
 
   Image1 = new QLabel(this);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/images/background.xpm")));
+  Image1->setPixmap(Background(devicePixelRatioF()));
   Image1->move(0, 0);
   Image1->adjustSize();
   Label1 = MakeText(this, QStringLiteral("Name1:"), 24, 8);
@@ -56,7 +75,7 @@ void TfrmMain::CreateWindowContent() {
 
 void TfrmMain::SetAlphaBlend(bool on) {
   alphaBlend_ = on;
-  setWindowOpacity(on ? AlphaBlendValue / 255.0 : 1.0);
+  platform::SetWindowOpacity(this, on ? AlphaBlendValue / 255.0 : 1.0);
 }
 
 void TfrmMain::SetCaption(QLabel* label, const QString& text) {
@@ -79,4 +98,17 @@ void TfrmMain::PlaceInCorner() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   move(CornerPosition(screen->availableGeometry().size(), size()));
+}
+
+platform::HitArea TfrmMain::WMNCHitTest(platform::HitArea defaultAnswer) {
+  // Where the cursor is now, not where the event says it was.
+  return DragStripHitTest(defaultAnswer, mapFromGlobal(QCursor::pos()));
+}
+
+void TfrmMain::FormDblClick(QObject* /*Sender*/) {
+  cicon.HideMainForm();
+}
+
+void TfrmMain::Image1DblClick(QObject* /*Sender*/) {
+  cicon.HideMainForm();
 }

@@ -4,10 +4,16 @@ OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
 DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils x11-xserver-utils fonts-dejavu-core
-  imagemagick)
+  imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
 
 log() { printf '== %s\n' "$*" >&2; }
+
+# The program's font is needed wherever it runs; xrdb sets a desktop's scaling in the tests;
+# the Wayland test runs Weston with XWayland.
+BUILD_PACKAGES+=(fonts-dejavu-core)
+DESKTOP_PACKAGES+=(x11-xserver-utils)
+WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
@@ -33,9 +39,17 @@ configure_and_build() {
 }
 
 # --- a virtual desktop: Xvfb, openbox, trayer -------------------------------------------------
-# start_desktop sets DISPLAY and DESKTOP_PIDS; stop_desktop ends what start_desktop started.
+# start_desktop sets DISPLAY and DESKTOP_PIDS (and DESKTOP_LOGS, the folder of the parts'
+# output); stop_desktop ends what start_desktop started. Each part is waited for until it does
+# what the tests need of it, and started again (a bounded number of times) when it does not;
+# on failure desktop_report prints what is needed to see why. A loaded machine, or caches that
+# are built on the very first start after installation, can make any part slow.
 # The stop functions also work under `set -e` (a stopped process's wait status is no error).
 DESKTOP_PIDS=()
+DESKTOP_LOGS=
+DESKTOP_WM_PID=
+DESKTOP_TRAY_PID=
+DESKTOP_WAIT=${DESKTOP_WAIT:-30}  # seconds each part may take to come up
 
 wait_until() {  # wait_until SECONDS command...
   local deadline=$((SECONDS + $1))
@@ -46,34 +60,149 @@ wait_until() {  # wait_until SECONDS command...
   done
 }
 
-start_desktop() {
-  local fifo
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  local n
-  read -r -t 20 n <"$fifo" || { rm -f "$fifo"; log "Xvfb did not start"; return 1; }
-  rm -f "$fifo"
-  export DISPLAY=":$n"
-  wait_until 20 xdpyinfo || { log "display $DISPLAY does not answer"; return 1; }
-  openbox --sm-disable >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
-    { log "openbox did not start"; return 1; }
-  # trayer sometimes comes up without setting its strut when it starts right after the
-  # window manager; start it again then.
-  local try
-  for try in 1 2 3; do
-    trayer --edge bottom --align right --SetPartialStrut true --SetDockType true \
-      --height 24 >/dev/null 2>&1 &
-    DESKTOP_PIDS+=($!)
-    wait_until 8 sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 744"' && return 0
-    kill "${DESKTOP_PIDS[-1]}" 2>/dev/null || true
-    wait "${DESKTOP_PIDS[-1]}" 2>/dev/null || true
-    unset 'DESKTOP_PIDS[-1]'
+alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+
+# The work area of the first desktop as "X Y WIDTH HEIGHT"; nothing while there is none.
+work_area() {
+  xprop -root _NET_WORKAREA 2>/dev/null |
+    sed -n 's/^_NET_WORKAREA(CARDINAL) = \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p'
+}
+
+# The window manager is up once it has announced itself and published the work area.
+wm_ready() {
+  alive "$DESKTOP_WM_PID" && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+    [ -n "$(work_area)" ]
+}
+
+# The tray host is up once its panel exists and the window manager has taken its strut off the
+# work area (a full-width trayer at the bottom, 24 pixels high).
+tray_ready() {
+  local area
+  alive "$DESKTOP_TRAY_PID" && alive "$DESKTOP_WM_PID" || return 1
+  xwininfo -root -tree 2>/dev/null | grep -q '"panel"' || return 1
+  area=$(work_area)
+  [ "${area##* }" = 744 ]
+}
+
+# Stops one process of DESKTOP_PIDS and forgets it.
+stop_desktop_part() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  for i in "${!DESKTOP_PIDS[@]}"; do
+    [ "${DESKTOP_PIDS[i]}" = "$pid" ] && unset 'DESKTOP_PIDS[i]'
   done
-  log "trayer did not start (tray tests may fail)"
+  DESKTOP_PIDS=("${DESKTOP_PIDS[@]}")
+}
+
+start_xvfb() {
+  local fifo n= pid
+  fifo="$DESKTOP_LOGS/displayfd"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  # -noreset: the server keeps its root window's properties (work area, resources such as
+  # Xft.dpi) when its last client disconnects, so a part that goes away cannot wipe them.
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" \
+    >>"$DESKTOP_LOGS/xvfb.log" 2>&1 &
+  pid=$!
+  DESKTOP_PIDS+=($pid)
+  read -r -t "$DESKTOP_WAIT" n <"$fifo" || n=
+  rm -f "$fifo"
+  if [ -z "$n" ]; then
+    log "Xvfb gave no display number within $DESKTOP_WAIT s"
+    stop_desktop_part "$pid"
+    return 1
+  fi
+  export DISPLAY=":$n"
+  wait_until "$DESKTOP_WAIT" xdpyinfo && return 0
+  log "display $DISPLAY does not answer"
+  stop_desktop_part "$pid"
+  return 1
+}
+
+start_wm() {
+  openbox --sm-disable >>"$DESKTOP_LOGS/openbox.log" 2>&1 &
+  DESKTOP_WM_PID=$!
+  DESKTOP_PIDS+=($DESKTOP_WM_PID)
+  wait_until "$DESKTOP_WAIT" wm_ready && return 0
+  if alive "$DESKTOP_WM_PID"; then log "openbox not ready within $DESKTOP_WAIT s"; else
+    wait "$DESKTOP_WM_PID" 2>/dev/null
+    log "openbox ended (status $?)"
+  fi
+  stop_desktop_part "$DESKTOP_WM_PID"
+  DESKTOP_WM_PID=
+  return 1
+}
+
+start_tray() {
+  trayer --edge bottom --align right --SetPartialStrut true --SetDockType true --height 24 \
+    >>"$DESKTOP_LOGS/trayer.log" 2>&1 &
+  DESKTOP_TRAY_PID=$!
+  DESKTOP_PIDS+=($DESKTOP_TRAY_PID)
+  wait_until "$DESKTOP_WAIT" tray_ready && return 0
+  if alive "$DESKTOP_TRAY_PID"; then log "trayer not ready within $DESKTOP_WAIT s"; else
+    wait "$DESKTOP_TRAY_PID" 2>/dev/null
+    log "trayer ended (status $?)"
+  fi
+  stop_desktop_part "$DESKTOP_TRAY_PID"
+  DESKTOP_TRAY_PID=
+  return 1
+}
+
+# retry TRIES command...: runs the command until it succeeds, at most TRIES times.
+retry() {
+  local tries=$1 i
+  shift
+  for ((i = 1; i <= tries; i++)); do
+    "$@" && return 0
+    [ "$i" -lt "$tries" ] && log "$1: trying again ($((i + 1)) of $tries)"
+  done
+  return 1
+}
+
+# start_desktop [--no-tray]: Xvfb, openbox and (unless --no-tray) trayer. Returns non-zero,
+# after printing desktop_report, when a part does not come up; stop_desktop then cleans up.
+start_desktop() {
+  DESKTOP_LOGS=$(mktemp -d "${TMPDIR:-/tmp}/ombrivo-desktop.XXXXXX")
+  retry 3 start_xvfb || { desktop_report; return 1; }
+  # A window manager that dies takes the tray host's strut with it: start both again.
+  local i
+  for i in 1 2 3; do
+    if retry 3 start_wm; then
+      [ "${1:-}" = --no-tray ] && return 0
+      retry 3 start_tray && wm_ready && return 0
+    fi
+    log "desktop on $DISPLAY not complete: starting the window manager and tray host again"
+    [ -n "$DESKTOP_TRAY_PID" ] && stop_desktop_part "$DESKTOP_TRAY_PID"
+    [ -n "$DESKTOP_WM_PID" ] && stop_desktop_part "$DESKTOP_WM_PID"
+    DESKTOP_TRAY_PID= DESKTOP_WM_PID=
+  done
+  desktop_report
+  return 1
+}
+
+# desktop_report [WINDOW]: the state of the virtual desktop (and of one window), for failures.
+desktop_report() {
+  local name pid f
+  echo "--- virtual desktop on ${DISPLAY:-(none)}"
+  for name in wm tray; do
+    case $name in wm) pid=$DESKTOP_WM_PID ;; tray) pid=$DESKTOP_TRAY_PID ;; esac
+    if [ -z "$pid" ]; then echo "$name: not running"; elif alive "$pid"; then
+      echo "$name: pid $pid running"; else echo "$name: pid $pid has ended"; fi
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA _NET_CLIENT_LIST _NET_ACTIVE_WINDOW 2>&1
+  echo "--- windows"
+  xwininfo -root -tree 2>&1 | grep -v '^ *$' | head -n 40
+  if [ -n "${1:-}" ]; then
+    echo "--- window $1"
+    xwininfo -id "$1" 2>&1 | grep -E 'Absolute|Width|Height|Map State'
+    xprop -id "$1" 2>&1 | grep -E '^(_NET_WM|WM_NAME|WM_CLASS|WM_STATE|WM_HINTS|WM_NORMAL)'
+  fi
+  for f in "${DESKTOP_LOGS:-/nonexistent}"/*.log; do
+    [ -s "$f" ] || continue
+    echo "--- $(basename "$f")"
+    tail -n 30 "$f"
+  done
 }
 
 stop_desktop() {
@@ -83,6 +212,9 @@ stop_desktop() {
     wait "${DESKTOP_PIDS[i]}" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
+  DESKTOP_WM_PID= DESKTOP_TRAY_PID=
+  if [ -n "$DESKTOP_LOGS" ]; then rm -rf "$DESKTOP_LOGS"; fi
+  DESKTOP_LOGS=
 }
 
 # --- a sound server with a null sink -----------------------------------------------------------

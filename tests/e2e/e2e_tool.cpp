@@ -1,7 +1,7 @@
 // Small helpers for the desktop tests:
 //   e2e_tool listen PORT SECONDS   accept and close connections on 127.0.0.1:PORT (0: any free
-//                                  port), print the port once listening, then the wall-clock
-//                                  time in ms of each accepted connection; stop after SECONDS
+//                                  port), print the port once listening, then one line
+//                                  "<wall-clock ms> accepted" per connection; stop after SECONDS
 //   e2e_tool serve PORT LOG MODE   a recording server on 127.0.0.1:PORT (0: any free port); it
 //                                  prints the port once listening and runs until SIGTERM (at
 //                                  most 15 minutes). MODE accept: accepts every connection and
@@ -463,7 +463,7 @@ int Listen(int port, int seconds) {
         ::close(c);
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::cout << std::chrono::duration_cast<std::chrono::milliseconds>(now).count()
-                  << std::endl;
+                  << " accepted" << std::endl;
       }
     }
   }

@@ -1,0 +1,42 @@
+#include "platform/qtplatform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+SessionEnvironment SessionEnvironment::FromProcess() {
+  return {Env("QT_QPA_PLATFORM"), Env("WAYLAND_DISPLAY"), Env("XDG_SESSION_TYPE"), Env("DISPLAY")};
+}
+
+std::string QtPlatformFor(const SessionEnvironment& env) {
+  if (!env.qpaPlatform.empty()) return {};
+  const bool wayland = !env.waylandDisplay.empty() || env.sessionType == "wayland";
+  if (!wayland) return {};
+  return env.x11Display.empty() ? "wayland" : "xcb";
+}
+
+QtArguments::QtArguments(int argc, char** argv, const SessionEnvironment& env) {
+  bool named = false;
+  for (int i = 0; i < argc; ++i) {
+    strings_.emplace_back(argv[i]);
+    if (std::strcmp(argv[i], "-platform") == 0) named = true;
+  }
+  const std::string chosen = QtPlatformFor(env);
+  if (!named && !chosen.empty()) {
+    strings_.insert(strings_.begin() + (strings_.empty() ? 0 : 1), {"-platform", chosen});
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  argc_ = static_cast<int>(strings_.size());
+  pointers_.push_back(nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The real program's boxes and window titles on a virtual desktop: an end signal while a box
+# is open ends the program at once with status 0 and saves the options; every title is the
+# system's own ("Error", "Ombrivo", "Options", "About"); names from server.ini are exported
+# literally in the tray tooltip of a StatusNotifierItem host (xfce4-panel).
+# usage: boxes_test.sh OMBRIVO E2E_TOOL TITLES_CHECK
+set -u
+ombrivo=$1 tool=$2 titles=$3
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+
+failures=0
+check() {  # check DESCRIPTION command...
+  local what=$1
+  shift
+  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
+}
+
+work=$(mktemp -d)
+pids=()
+bus_pid=
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null; wait "$bus_pid" 2>/dev/null; fi
+  stop_desktop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_desktop || exit 1
+export SDL_AUDIODRIVER=dummy
+
+# A port nobody listens on (it listened for no time at all): both endpoints are offline at once.
+refused=$("$tool" listen 0 0)
+
+# The X11 title of a window: its _NET_WM_NAME.
+title_of() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# The first window of process $1 whose title is exactly $2.
+window_of() {
+  local w
+  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
+    [ "$(title_of "$w")" = "$2" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+now_ms() { date +%s%3N; }
+
+# run_box NAME SIGNAL TITLE: starts the program in folder NAME (prepared by the caller), waits
+# for its box titled TITLE, sends SIGNAL and checks how it ends.
+run_box() {
+  local dir=$work/$1 signal=$2 title=$3
+  (cd "$dir" && exec ./ombrivo >"$dir/log" 2>&1) &
+  local app=$!
+  pids+=($app)
+  wait_until 20 window_of "$app" "$title"
+  local box
+  box=$(window_of "$app" "$title")
+  check "$1: box shown, titled exactly \"$title\" (_NET_WM_NAME \"$(title_of "$box")\")" test -n "$box"
+  local start end
+  start=$(now_ms)
+  kill -s "$signal" "$app"
+  local n
+  for n in $(seq 500); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+  end=$(now_ms)
+  local ended=yes
+  kill -0 "$app" 2>/dev/null && ended=no
+  # At once: about 50 ms here; the bound leaves room for a loaded machine and the sanitizers.
+  check "$1: SIG$signal during the box ends the program ($((end - start)) ms)" \
+    test "$ended" = yes -a $((end - start)) -lt 2000
+  if [ $ended = no ]; then kill -KILL "$app"; fi
+  wait "$app"
+  local rc=$?
+  check "$1: exit status 0 (got $rc)" test "$rc" -eq 0
+  check "$1: options.ini written, other lines kept" \
+    test "$(cat "$dir/options.ini")" = $'; mine\n[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1'
+}
+
+prepare() {  # prepare NAME: a folder with the program and an options.ini with a comment
+  mkdir "$work/$1"
+  cp "$ombrivo" "$work/$1/ombrivo"
+  printf '; mine\n[Options]\n' >"$work/$1/options.ini"
+}
+
+# No server.ini: the start-up box "File Error (Server.ini)", captioned "Error", before the
+# main loop runs.
+for signal in TERM HUP INT; do
+  prepare "startup-$signal"
+  run_box "startup-$signal" "$signal" Error
+done
+
+# An online.wav that cannot be played: the standard error box, captioned with the program's
+# title, also before the main loop.
+prepare errorbox
+printf '[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$refused" "$refused" \
+  >"$work/errorbox/server.ini"
+printf 'not a wave file' >"$work/errorbox/online.wav"
+run_box errorbox TERM Ombrivo
+
+# The status window's title, and the options dialog's and the About box's.
+prepare status
+cp "$work/errorbox/server.ini" "$work/status/"
+(cd "$work/status" && exec ./ombrivo >"$work/status/log" 2>&1) &
+app=$!
+pids+=($app)
+wait_until 20 window_of "$app" Ombrivo
+win=$(window_of "$app" Ombrivo)
+check "status window titled exactly \"Ombrivo\"" test -n "$win" -a "$(xdotool getwindowname "${win:-0}" 2>/dev/null)" = Ombrivo
+kill -TERM "$app"
+wait "$app"
+
+"$titles" >"$work/titles" 2>"$work/titles.log" &
+helper=$!
+pids+=($helper)
+wait_until 20 grep -q '^about 0x[1-9a-f]' "$work/titles"
+options=$(sed -n 's/^options //p' "$work/titles")
+about=$(sed -n 's/^about //p' "$work/titles")
+check "options dialog titled exactly \"Options\" (\"$(title_of "${options:-0}")\")" test "$(title_of "${options:-0}")" = Options
+check "About box titled exactly \"About\" (\"$(title_of "${about:-0}")\")" test "$(title_of "${about:-0}")" = About
+start=$(now_ms)
+kill -TERM "$helper"
+wait "$helper"
+rc=$?
+check "SIGTERM during the About box ends at once with status 0 (exit $rc, $(($(now_ms) - start)) ms)" test "$rc" -eq 0
+
+# A StatusNotifierItem host: xfce4-panel on a private session bus. Qt then exports the icon
+# as an item on the bus; its ToolTip title is what the host shows, read as markup.
+home=$work/xfce
+mkdir -p "$home/.config/xfce4/xfconf/xfce-perchannel-xml"
+cat >"$home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+(HOME=$home exec dbus-daemon --session --nofork --print-address=3 3>"$work/bus") &
+bus_pid=$!
+wait_until 10 test -s "$work/bus"
+bus_address=$(head -n 1 "$work/bus")
+on_bus() { HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address "$@"; }
+owned() { on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+  org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'; }
+# No accessibility bus: nothing the panel would start and leave behind.
+(HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address NO_AT_BRIDGE=1 GTK_A11Y=none exec xfce4-panel >"$work/panel.log" 2>&1) &
+panel=$!
+pids+=($panel)
+wait_until 30 owned org.kde.StatusNotifierWatcher
+check "xfce4-panel runs as a StatusNotifierItem host" owned org.kde.StatusNotifierWatcher
+
+prepare sni
+printf '[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\nName1=<b>Auth</b>\nName2=Game &lt;x&gt;\n' \
+  "$refused" "$refused" >"$work/sni/server.ini"
+(cd "$work/sni" && HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address exec ./ombrivo >"$work/sni/log" 2>&1) &
+app=$!
+pids+=($app)
+# The item the host knows for our process ("<bus name>/<path>"), and its ToolTip property.
+item_of() {
+  local item
+  for item in $(on_bus dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+    /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'); do
+    on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.GetConnectionUnixProcessID "string:${item%%/*}" 2>/dev/null |
+      grep -q "uint32 $1\$" && { echo "$item"; return 0; }
+  done
+  return 1
+}
+tooltip_of() {
+  on_bus dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null
+}
+item_polled() { tooltip_of "$(item_of "$app")" | grep -q Offline; }
+wait_until 20 item_polled
+item=$(item_of "$app")
+check "the tray icon is a StatusNotifierItem of the host ($item)" test -n "$item"
+shown=$(tooltip_of "$item")
+check "its tooltip shows the names as written: $(echo "$shown" | grep -A1 Auth | tr '\n' ' ')" \
+  sh -c 'echo "$1" | grep -qF "&lt;b&gt;Auth&lt;/b&gt;: Offline" && echo "$1" | grep -qF "Game &amp;lt;x&amp;gt;: Offline"' _ "$shown"
+kill -TERM "$app"
+wait "$app"
+# The settings daemon the panel had the bus start goes before the bus.
+xfconfd=$(on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.xfce.Xfconf 2>/dev/null |
+  sed -n 's/^ *uint32 //p')
+kill "$panel"
+wait "$panel"
+if [ -n "$xfconfd" ]; then kill "$xfconfd"; wait_until 5 sh -c "! kill -0 $xfconfd"; fi
+kill "$bus_pid"
+wait "$bus_pid"
+bus_pid=
+
+[ $failures -gt 0 ] && for f in "$work"/*/log; do echo "--- $f"; cat "$f"; done
+[ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
+exit $((failures > 0))

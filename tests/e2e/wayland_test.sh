@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real program in a Wayland session (Weston's headless backend with XWayland): it runs on
+# XWayland, as an X11 window of 120x46 in the corner of the screen, without a word about Qt
+# platforms; without any X server it still starts, as a Wayland client.
+# usage: wayland_test.sh OMBRIVO
+set -u
+ombrivo=$1
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+
+failures=0
+check() {  # check DESCRIPTION command...
+  local what=$1
+  shift
+  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
+}
+
+work=$(mktemp -d)
+chmod 700 "$work"
+mkdir -m 700 "$work/run"
+weston= app= finished=
+report() {
+  echo "--- program output:"
+  cat "$work/ombrivo.log" 2>/dev/null
+  echo "--- weston:"
+  tail -n 30 "$work/weston.log" 2>/dev/null
+  [ -n "${DISPLAY:-}" ] && xwininfo -root -tree 2>&1 | head -n 30
+}
+cleanup() {
+  local rc=$?
+  if [ -z "$finished" ]; then
+    echo "FAIL!  : the test ended early (status $rc)"
+    report
+  fi
+  [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; }
+  [ -n "$weston" ] && { kill "$weston" 2>/dev/null; wait "$weston" 2>/dev/null; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A signal or a closed output still runs the clean-up: nothing started here is left behind.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap '' PIPE
+# Ends the program with SIGTERM (SIGKILL after 15 s) and sets rc to its exit status.
+end_program() {
+  kill -TERM "$app" 2>/dev/null
+  wait_until 15 sh -c "! kill -0 $app" || kill -KILL "$app" 2>/dev/null
+  wait "$app"
+  rc=$?
+  app=
+}
+
+export XDG_RUNTIME_DIR="$work/run"
+unset QT_QPA_PLATFORM DISPLAY
+socket="ombrivo-$$"
+weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1024 --height=768 \
+  --idle-time=0 >"$work/weston.log" 2>&1 &
+weston=$!
+wait_until 30 grep -q 'xserver listening on display' "$work/weston.log"
+xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+check "Weston runs with XWayland (display '$xdisplay')" test -n "$xdisplay"
+[ -n "$xdisplay" ] || { report; finished=1; exit 1; }
+
+cp "$ombrivo" "$work/ombrivo"
+printf '[Server]\nIP1=127.0.0.1\nPort1=1\nIP2=127.0.0.1\nPort2=1\n' >"$work/server.ini"
+
+# A Wayland session as desktops set it up: both sockets announced.
+export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland DISPLAY=$xdisplay
+(cd "$work" && exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
+app=$!
+window() {
+  local w
+  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+wait_until 30 window
+win=$(window)
+check "the status window is an X11 window" test -n "$win"
+# (xwininfo without a window id would wait for a click)
+geo=$([ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4}
+  /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x+0, y+0, w+0, h+0}')
+read -r x y w h <<<"$geo"
+check "120x46 in the lower right corner of the 1024x768 screen (${w}x$h at $x,$y)" \
+  test "$w" = 120 -a "$h" = 46 -a "$x" = 894 -a "$y" = 712
+end_program
+check "SIGTERM ends it normally (exit $rc)" test "$rc" -eq 0
+check "nothing printed about Qt platforms or plugins" \
+  sh -c "! grep -qi -E 'platform|plugin|wayland' '$work/ombrivo.log'"
+[ $failures -gt 0 ] && report
+
+# No X server at all: the program still starts, as a Wayland client. (Under the sanitizers,
+# leaks are not looked for here: Qt's Wayland plugin and libwayland keep allocations to the end,
+# and the plugin is unloaded by then, so no suppression can name it.)
+unset DISPLAY
+(cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
+app=$!
+sleep 3
+check "without XWayland it still starts and runs" kill -0 "$app"
+end_program
+check "and ends normally on SIGTERM (exit $rc)" test "$rc" -eq 0
+[ $failures -gt 0 ] && report
+
+finished=1
+[ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
+exit $((failures > 0))
