@@ -3,9 +3,9 @@
 # is open ends the program at once with status 0 and saves the options; every title is the
 # system's own ("Error", "Ombrivo", "Options", "About"); names from server.ini are exported
 # literally in the tray tooltip of a StatusNotifierItem host (xfce4-panel).
-# usage: boxes_test.sh OMBRIVO E2E_TOOL TITLES_CHECK
+# usage: boxes_test.sh OMBRIVO E2E_TOOL
 set -u
-ombrivo=$1 tool=$2 titles=$3
+ombrivo=$1 tool=$2
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 failures=0
@@ -96,31 +96,60 @@ printf '[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$refused"
 printf 'not a wave file' >"$work/errorbox/online.wav"
 run_box errorbox TERM Ombrivo
 
-# The status window's title, and the options dialog's and the About box's.
+# The status window's title, and the options dialog's and the About box's, both opened from
+# the tray menu; then SIGTERM while the About box is open.
+menu_shown() {  # a viewable window of the program that the window manager does not manage
+  local w
+  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
+      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+icon_window() {
+  local p
+  p=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
+  [ -n "$p" ] && xwininfo -tree -id "$p" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
+}
+from_menu() {  # from_menu KEY...: opens the tray menu with a right click, then types the keys
+  local geometry x y
+  geometry=$(xdotool getwindowgeometry "$icon" 2>/dev/null | awk '/Position/ {print $2}')
+  x=${geometry%,*} y=${geometry#*,}
+  xdotool mousemove $((x + 8)) $((y + 8)) click 3
+  wait_until 5 menu_shown || { echo "tray menu did not open"; return 1; }
+  xdotool key --delay 60 "$@"
+}
 prepare status
 cp "$work/errorbox/server.ini" "$work/status/"
-(cd "$work/status" && exec ./ombrivo >"$work/status/log" 2>&1) &
+(cd "$work/status" && exec env -u DBUS_SESSION_BUS_ADDRESS ./ombrivo >"$work/status/log" 2>&1) &
 app=$!
 pids+=($app)
 wait_until 20 window_of "$app" Ombrivo
 win=$(window_of "$app" Ombrivo)
 check "status window titled exactly \"Ombrivo\"" test -n "$win" -a "$(xdotool getwindowname "${win:-0}" 2>/dev/null)" = Ombrivo
-kill -TERM "$app"
-wait "$app"
-
-"$titles" >"$work/titles" 2>"$work/titles.log" &
-helper=$!
-pids+=($helper)
-wait_until 20 grep -q '^about 0x[1-9a-f]' "$work/titles"
-options=$(sed -n 's/^options //p' "$work/titles")
-about=$(sed -n 's/^about //p' "$work/titles")
-check "options dialog titled exactly \"Options\" (\"$(title_of "${options:-0}")\")" test "$(title_of "${options:-0}")" = Options
-check "About box titled exactly \"About\" (\"$(title_of "${about:-0}")\")" test "$(title_of "${about:-0}")" = About
+wait_until 10 test -n "$(icon_window)"
+icon=$(icon_window)
+check "tray icon embedded" test -n "$icon"
+if [ -n "$icon" ]; then
+  # Options is the sixth command of the menu, About the one above Quit.
+  from_menu Down Down Down Down Down Down Return
+  wait_until 10 window_of "$app" Options
+  options=$(window_of "$app" Options)
+  check "options dialog titled exactly \"Options\"" test -n "$options"
+  from_menu Up Up Return
+  wait_until 10 window_of "$app" About
+  about=$(window_of "$app" About)
+  check "About box titled exactly \"About\"" test -n "$about"
+fi
 start=$(now_ms)
-kill -TERM "$helper"
-wait "$helper"
+kill -TERM "$app"
+for n in $(seq 500); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+elapsed=$(($(now_ms) - start))
+kill -0 "$app" 2>/dev/null && kill -KILL "$app"
+wait "$app"
 rc=$?
-check "SIGTERM during the About box ends at once with status 0 (exit $rc, $(($(now_ms) - start)) ms)" test "$rc" -eq 0
+check "SIGTERM during the About box ends at once with status 0 (exit $rc, $elapsed ms)" \
+  test "$rc" -eq 0 -a "$elapsed" -lt 2000
 
 # A StatusNotifierItem host: xfce4-panel on a private session bus. Qt then exports the icon
 # as an item on the bus; its ToolTip title is what the host shows, read as markup.

@@ -153,7 +153,7 @@ check "OK hides the dialog" hidden
 
 # The timer restarts with 5 s at OK: the next polls come 5 s apart, the first one 5 s after OK.
 wait_until 20 sh -c "test \$(awk -v t=$ok_at '\$1 > t' '$work/accepts1' | wc -l) -ge 3"
-mapfile -t after < <(awk -v t="$ok_at" '$1 > t' "$work/accepts1")
+mapfile -t after < <(awk -v t="$ok_at" '$1 > t {print $1}' "$work/accepts1")
 gaps="$((after[0] - ok_at))"
 for ((i = 1; i < ${#after[@]}; i++)); do gaps="$gaps $((after[i] - after[i - 1]))"; done
 check "the loopback server sees polls every 5 s from OK on (ms: $gaps)" \
