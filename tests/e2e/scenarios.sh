@@ -1,0 +1,590 @@
+#!/usr/bin/env bash
+# The real program as a user and the desktop meet it: each scenario copies build/ombrivo into a
+# folder of its own with its settings files, runs it on a virtual desktop against login and game
+# servers on loopback that record every connection, and drives it only from outside (signals,
+# the window manager, the tray icon and its menu, the files).
+# usage: scenarios.sh OMBRIVO E2E_TOOL DOWNLOAD_PAGE GROUP...
+#   GROUP: startup, sound, shutdown, menu
+# E2E_KEEP=1 keeps the scenarios' folders (program output, server logs, recordings) and says where.
+set -u
+ombrivo=$1 tool=$2 download_page=$3
+shift 3
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+
+started=$EPOCHREALTIME
+failures=0 passes=0 skips=0
+check() {  # check DESCRIPTION command...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "PASS   : $what"
+    passes=$((passes + 1))
+  else
+    echo "FAIL!  : $what"
+    failures=$((failures + 1))
+  fi
+}
+skip() {
+  echo "SKIP   : $*"
+  skips=$((skips + 1))
+}
+# has COMMAND...: the command prints something; lacks: it prints nothing. For wait_until.
+has() { [ -n "$("$@")" ]; }
+lacks() { [ -z "$("$@")" ]; }
+now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
+
+scratch=$(mktemp -d)
+bg_pids=()  # servers, recorders and programs, stopped in reverse order
+cleanup() {
+  local i
+  for ((i = ${#bg_pids[@]} - 1; i >= 0; i--)); do
+    kill "${bg_pids[i]}" 2>/dev/null
+    wait "${bg_pids[i]}" 2>/dev/null
+  done
+  stop_sound
+  stop_desktop
+  [ -n "${E2E_KEEP:-}" ] && echo "kept $scratch" || rm -rf "$scratch"
+}
+trap cleanup EXIT
+forget_pid() {
+  local i
+  for i in "${!bg_pids[@]}"; do [ "${bg_pids[i]}" = "$1" ] && unset 'bg_pids[i]'; done
+  bg_pids=("${bg_pids[@]}")
+}
+stop_pid() {  # stop_pid PID [SIGNAL]: ends a process of ours and waits for it
+  kill "-${2:-TERM}" "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  forget_pid "$1"
+}
+
+# --- servers ------------------------------------------------------------------------------------
+# A port that nobody listens on: connections to it are refused.
+free_port() { "$tool" listen 0 0; }
+
+declare -A server_pid
+# serve NAME PORT MODE: a recording server (accept or silent) logging to $dir/NAME.log. Returns
+# non-zero when the port cannot be had.
+serve() {
+  local name=$1 port=$2 mode=$3
+  "$tool" serve "$port" "$dir/$name.log" "$mode" >"$dir/$name.port" 2>"$dir/$name.err" &
+  server_pid[$name]=$!
+  bg_pids+=($!)
+  wait_until 5 test -s "$dir/$name.port" && return 0
+  stop_pid "${server_pid[$name]}"
+  return 1
+}
+unserve() { stop_pid "${server_pid[$1]}"; }
+
+# watch_syns PORT1 PORT2: logs every connection attempt to the two ports to $dir/syns.log, in
+# the order the system took them (the servers' own logs are written by two processes, whose
+# clocks agree but whose scheduling can swap two connections made microseconds apart). Needs a
+# raw socket; returns non-zero without one.
+watch_syns() {
+  "$tool" syns "$dir/syns.log" "$1" "$2" >"$dir/syns.ready" 2>"$dir/syns.err" &
+  bg_pids+=($!)
+  wait_until 5 test -s "$dir/syns.ready"
+}
+# The endpoints the program tried, in order, as a word per attempt: 1 for PORT1, 2 otherwise.
+syn_order() { awk -v p1="$1" '$1 == "syn" {printf "%s", ($3 == p1) ? 1 : 2}' "$dir/syns.log"; }
+
+# Accept times (µs) of the connections a server has seen, one a line.
+accepts() { [ -f "$dir/$1.log" ] && awk '$1 == "conn" {print $2}' "$dir/$1.log" | sort -n; }
+count() { accepts "$1" | wc -l; }
+wait_count() { wait_until "$3" sh -c "[ \$(awk '\$1 == \"conn\"' '$dir/$1.log' 2>/dev/null | wc -l) -ge $2 ]"; }
+
+# --- the program --------------------------------------------------------------------------------
+# new_dir NAME: a fresh folder with the program in it; sets dir.
+new_dir() {
+  dir="$scratch/$1"
+  mkdir -p "$dir"
+  cp "$ombrivo" "$dir/ombrivo"
+}
+server_ini() {  # server_ini PORT1 PORT2 [more lines]
+  printf '[Server]\nTitle=E2E\nIP1=127.0.0.1\nPort1=%s\nIP2=127.0.0.1\nPort2=%s\n' "$1" "$2" \
+    >"$dir/server.ini"
+  [ $# -gt 2 ] && printf '%s\n' "${@:3}" >>"$dir/server.ini"
+  return 0
+}
+
+# start_app: runs the program in $dir and waits for its status window to be mapped; sets app,
+# win (the window's id) and mapped_us (when the map was seen). Returns non-zero without a window.
+start_app() {
+  "$tool" window Ombrivo 120x46 30 >"$dir/window" &
+  local watcher=$!
+  wait_until 10 grep -q watching "$dir/window"
+  app_started_us=$(now_us)
+  (cd "$dir" && SDL_AUDIODRIVER=pulseaudio PATH="$dir/bin:$PATH" exec ./ombrivo \
+    >"$dir/ombrivo.log" 2>&1) &
+  app=$!
+  bg_pids+=($app)
+  wait "$watcher"
+  read -r win mapped_us < <(sed -n 2p "$dir/window")
+  if [ -z "${win:-}" ]; then
+    echo "--- no status window; program output:"
+    cat "$dir/ombrivo.log"
+    return 1
+  fi
+}
+# stop_app SIGNAL: sends the signal and waits; sets rc to the exit status.
+stop_app() {
+  kill "-$1" "$app" 2>/dev/null
+  wait "$app"
+  rc=$?
+  forget_pid "$app"
+}
+# wait_exit SECONDS: waits for the program to end by itself; sets rc (124: still running).
+wait_exit() {
+  if wait_until "$1" sh -c "! kill -0 $app"; then
+    wait "$app"
+    rc=$?
+    forget_pid "$app"
+  else
+    rc=124
+  fi
+}
+
+# awk over a list of numbers, one a line, on stdin: gaps between neighbours in ms.
+gaps_ms() { awk 'NR > 1 {printf "%d\n", ($1 - prev) / 1000} {prev = $1}'; }
+# all_within LO HI MIN VALUES...: at least MIN values, each from LO to HI.
+all_within() {
+  local lo=$1 hi=$2 min=$3 v
+  shift 3
+  [ $# -ge "$min" ] || return 1
+  for v; do [ "$v" -ge "$lo" ] && [ "$v" -le "$hi" ] || return 1; done
+}
+
+# --- scenarios ----------------------------------------------------------------------------------
+
+scenario_startup() {
+  echo "--- start-up: first poll after the window is mapped, then one per Refresh"
+  new_dir startup
+  local p1 p2
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
+  server_ini "$p1" "$p2"
+  printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
+  local ordered=1
+  watch_syns "$p1" "$p2" || ordered=0
+  start_app || { check "status window shown" false; return; }
+  wait_count game 5 20
+  # The game server goes away for a while and comes back on the same port.
+  unserve game
+  local down_us
+  down_us=$(now_us)
+  sleep 2.2
+  local up_us
+  up_us=$(now_us)
+  serve game "$p2" accept
+  wait_until 10 sh -c "[ \$(awk '\$1 == \"conn\" && \$2 > $up_us' '$dir/game.log' | wc -l) -ge 2 ]"
+  stop_app TERM
+  check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
+
+  local l1
+  l1=$(accepts login | head -n 1)
+  check "first poll $(((l1 - mapped_us) / 1000)) ms after the window was mapped \
+($(((mapped_us - app_started_us) / 1000)) ms after exec), not before" \
+    test "$l1" -ge $((mapped_us - 5000)) -a "$l1" -le $((mapped_us + 1000000))
+  if [ $ordered = 1 ]; then
+    # Each poll tries the login server, then the game server (refused while it is down).
+    local order
+    order=$(syn_order "$p1")
+    check "each poll tries the login server, then the game server, once each ($order)" \
+      sh -c "echo '$order' | grep -q -x -E '(12){8,}1?'"
+  else
+    skip "no raw socket here ($(cat "$dir/syns.err")): the order of the probes is not checked"
+  fi
+  local gaps
+  gaps=$(accepts login | gaps_ms | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  check "one poll per second of Refresh=1 (gaps: $gaps ms)" all_within 900 1500 6 $gaps
+  check "polls reach the game server again after its restart" \
+    test "$(awk -v up="$up_us" '$1 == "conn" && $2 > up' "$dir/game.log" | wc -l)" -ge 2
+  check "no connection while the game server was down got through" \
+    test "$(awk -v d="$down_us" -v u="$up_us" '$1 == "conn" && $2 > d && $2 < u' "$dir/game.log" | wc -l)" -eq 0
+  local held
+  held=$(awk '$1 == "conn" {d = ($3 - $2) / 1000; if (d > m) m = d} END {printf "%d", m}' \
+    "$dir/login.log" "$dir/game.log")
+  check "every connection is closed at once (longest open: $held ms)" test "$held" -lt 500
+  unserve login
+  unserve game
+}
+
+# Runs in a network namespace of its own (see the main part), so that the default ports are
+# free and no other program's connections reach these servers.
+scenario_missing_server_ini() {
+  echo "--- missing server.ini: the error box, then the default endpoints"
+  new_dir noserverini
+  serve login 2106 accept && serve game 7777 accept || { check "servers on the default ports" false; return; }
+  local ordered=1
+  watch_syns 2106 7777 || { ordered=0; skip "no raw socket here: the order of the first two probes is not checked"; }
+  "$tool" window Ombrivo 120x46 30 >"$dir/window" &
+  local watcher=$! box=""
+  wait_until 10 grep -q watching "$dir/window"
+  (cd "$dir" && exec ./ombrivo >"$dir/ombrivo.log" 2>&1) &
+  app=$!
+  bg_pids+=($app)
+  find_box() { xdotool search --onlyvisible --name '^Error( |$)' 2>/dev/null | head -n 1; }
+  wait_until 20 has find_box
+  box=$(find_box)
+  check "the \"Error\" box is shown ($(xprop -id "${box:-0}" _NET_WM_NAME 2>/dev/null | cut -d= -f2))" \
+    test -n "$box"
+  [ -n "$box" ] || { stop_app KILL; kill "$watcher"; wait "$watcher"; return; }
+  sleep 1
+  check "no status window and no poll while the box is open" sh -c "
+    [ \$(wc -l <'$dir/window') -le 1 ] && [ ! -s '$dir/login.log' ] && [ ! -s '$dir/game.log' ]"
+  # OK: the box's default button takes the Return key once the box has the focus.
+  local dismissed_us
+  xdotool windowactivate --sync "$box" 2>/dev/null
+  dismissed_us=$(now_us)
+  xdotool key --clearmodifiers Return
+  wait_until 5 lacks find_box
+  check "OK closes the box" lacks find_box
+  wait "$watcher"
+  check "the status window appears after the box" test "$(wc -l <"$dir/window")" -eq 2
+  wait_count game 1 10
+  local l1 g1 order=12
+  l1=$(accepts login | head -n 1) g1=$(accepts game | head -n 1)
+  [ $ordered = 1 ] && order=$(syn_order 2106)
+  check "then the first poll goes to 127.0.0.1:2106, then to 127.0.0.1:7777" \
+    test -n "$l1" -a -n "$g1" -a "${l1:-0}" -gt "$dismissed_us" -a "$order" = 12
+  stop_app TERM
+  check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
+  check "no server.ini is created" test ! -e "$dir/server.ini"
+  unserve login
+  unserve game
+}
+
+scenario_silent() {
+  echo "--- a silent login server with Timeout=200"
+  new_dir silent
+  local p1 p2
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" silent && serve game "$p2" accept || { check "servers start" false; return; }
+  server_ini "$p1" "$p2"
+  printf '[Options]\nTimeout=200\nRefresh=1\n' >"$dir/options.ini"
+  if ! watch_syns "$p1" "$p2"; then
+    skip "no raw socket here ($(cat "$dir/syns.err")): the silent server's attempts are not timed"
+    unserve login
+    unserve game
+    return
+  fi
+  start_app || { check "status window shown" false; return; }
+  "$tool" ping "$win" 4000 >"$dir/pings"
+  stop_app TERM
+  check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
+
+  # Each attempt: the SYN to the silent server and the SYN to the game server that follows once
+  # the probe has given up, both as the system took them.
+  awk -v p1="$p1" '$1 == "syn" && $3 == p1 {print $2}' "$dir/syns.log" >"$dir/syns"
+  awk -v p1="$p1" '$1 == "syn" {if ($3 == p1) t = $2; else if (t) {print t, $2; t = 0}}' \
+    "$dir/syns.log" >"$dir/attempts"
+  local waited
+  waited=$(awk '{printf "%d ", ($2 - $1) / 1000}' "$dir/attempts")
+  check "each probe of the silent server gives up after 200 ms, not before (ms to the next probe: $waited)" sh -c "
+    [ \$(wc -l <'$dir/attempts') -ge 4 ] &&
+    awk '{d = (\$2 - \$1) / 1000} d < 200 || d > 350 {bad = 1} END {exit bad}' '$dir/attempts'"
+  # The probe holds the program's thread: a ping sent while it waits is answered only when it
+  # gives up, which shows that the round trips measure the program. Between the probes the
+  # window answers at once.
+  local between during
+  between=$(awk 'NR == FNR {s[NR] = $1; n = NR; next}
+    {inside = 0; for (i = 1; i <= n; i++) if ($1 > s[i] - 30000 && $1 < s[i] + 230000) inside = 1}
+    !inside && $2 > 0 {print ($2 - $1) / 1000}
+    !inside && $2 == 0 {print 99999}' "$dir/syns" "$dir/pings" | sort -n)
+  during=$(awk 'NR == FNR {s[NR] = $1; n = NR; next}
+    {for (i = 1; i <= n; i++) if ($1 > s[i] + 5000 && $1 < s[i] + 190000)
+      print ($2 == 0) ? "unanswered" : ($2 < s[i] + 198000) ? "answered-while-waiting" : "answered-after"}' \
+    "$dir/syns" "$dir/pings" | sort | uniq -c | tr -s ' \n' ' ')
+  local count median worst
+  count=$(echo "$between" | grep -c .)
+  median=$(echo "$between" | awk '{a[NR] = $1} END {print int(a[int((NR + 1) / 2)])}')
+  worst=$(echo "$between" | tail -n 1 | cut -d. -f1)
+  check "the window answers pings between the probes ($count pings: median $median ms, slowest $worst ms)" \
+    test "$count" -ge 20 -a "$median" -le 20 -a "$worst" -le 300
+  check "pings sent while a probe waits are answered when it gives up ($during)" sh -c "
+    echo '$during' | grep -q answered-after && ! echo '$during' | grep -q -E 'unanswered|while-waiting'"
+  unserve login
+  unserve game
+}
+
+# sound_run NAME SOUND LOGIN_AT_START: one run with a recording of the null sink. The game server
+# accepts throughout; the login server accepts from the start (LOGIN_AT_START 1) or is down at
+# first, as a host that does not answer, and comes up after three polls. Sets peak_before (the
+# loudest sample before it came up), peak_after and login_seen (polls that reached it).
+# (A login server that refuses would count as online at once here: a refusal right after a
+# successful connection, the game server's, is taken as online.)
+sound_run() {
+  local name=$1 sound=$2 login_up=$3 p1 p2
+  new_dir "$name"
+  p1=$(free_port) p2=$(free_port)
+  serve game "$p2" accept || return 1
+  if [ "$login_up" = 1 ]; then serve login "$p1" accept; else serve down "$p1" silent; fi || return 1
+  server_ini "$p1" "$p2"
+  printf '[Options]\nTimeout=300\nRefresh=1\nSound=%s\n' "$sound" >"$dir/options.ini"
+  "$tool" wav "$dir/online.wav" 600
+  parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$dir/played.wav" &
+  local rec=$!
+  bg_pids+=($rec)
+  start_app || return 1
+  wait_count game 3 15
+  peak_before=$("$tool" peak "$dir/played.wav")
+  if [ "$login_up" = 0 ]; then
+    unserve down
+    serve login "$p1" accept || return 1
+  fi
+  wait_count login $(($(count login) + 2)) 10
+  # The recording reaches the file with a delay of its own; the clip is 600 ms.
+  wait_until 5 sh -c "[ \$('$tool' peak '$dir/played.wav') -gt 3000 ]"
+  peak_after=$("$tool" peak "$dir/played.wav")
+  login_seen=$(count login)
+  stop_app TERM
+  stop_pid "$rec" INT
+  unserve login
+  unserve game
+}
+
+scenario_sound() {
+  echo "--- the online sound: played only when the login server comes online"
+  local peak_before peak_after login_seen
+  sound_run comes-online 1 0 || { check "sound run starts" false; return; }
+  check "nothing played while the login server is down (peak $peak_before)" test "$peak_before" -lt 100
+  check "online.wav played when it came online between two polls (peak $peak_after, $login_seen polls saw it)" \
+    test "$peak_after" -gt 3000 -a "$login_seen" -ge 1
+  sound_run up-at-start 1 1 || { check "sound run starts" false; return; }
+  check "login server already up at start: nothing played (peak $peak_after, $login_seen polls saw it)" \
+    test "$peak_after" -lt 100 -a "$login_seen" -ge 3
+  sound_run sound-off 0 0 || { check "sound run starts" false; return; }
+  check "Sound=0: nothing played when it came online (peak $peak_after, $login_seen polls saw it)" \
+    test "$peak_after" -lt 100 -a "$login_seen" -ge 1
+}
+
+hand_edited=$'; written by hand\n[options]\n; the probe\'s limit\n timeout = 250\nREFRESH=-3\nSound=0\n\n[Other]\nTimeout=7\n; end\n'
+hand_edited_after=$'; written by hand\n[options]\n; the probe\'s limit\nTimeout=250\nRefresh=0\nSound=0\nTransparent=1\n\n[Other]\nTimeout=7\n; end\n'
+
+# end_run NAME OPTIONS_TEXT: a program with the given options.ini (empty: none), up and polled.
+end_run() {
+  new_dir "$1"
+  local p1 p2
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" accept && serve game "$p2" accept || return 1
+  server_ini "$p1" "$p2"
+  [ -n "$2" ] && printf '%s' "$2" >"$dir/options.ini"
+  start_app || return 1
+  wait_count game 1 10
+}
+end_servers() {
+  unserve login
+  unserve game
+}
+
+scenario_shutdown() {
+  echo "--- the ends of the program and options.ini"
+  local fresh=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n'
+  end_run sigterm "" || { check "program starts" false; return; }
+  stop_app TERM
+  check "SIGTERM: exit $rc, options.ini of a fresh run written with the values in effect" \
+    test "$rc" -eq 0 -a "$(cat "$dir/options.ini"; echo .)" = "$fresh."
+  end_servers
+
+  end_run wmclose "$hand_edited" || { check "program starts" false; return; }
+  # Now and then a close request does not reach the program: in a traced case openbox sent no
+  # WM_DELETE_WINDOW for it (about one request in ten on an idle machine, more under load).
+  # SIGTERM has no such trouble. A user would click the close button again; so does this, and
+  # says so.
+  local requests=0
+  rc=124
+  while [ "$rc" = 124 ] && [ $requests -lt 8 ]; do
+    requests=$((requests + 1))
+    "$tool" wmclose "$win"
+    wait_exit 3
+  done
+  [ $requests -gt 1 ] && echo "NOTE   : the program ended only after close request $requests from the window manager"
+  check "closed by the window manager: the program ends (exit $rc, close requests: $requests)" test "$rc" -eq 0
+  check "... the four keys are written in place, every other line of the edited file kept" \
+    test "$(cat "$dir/options.ini"; echo .)" = "$hand_edited_after."
+  check "... the tray icon is gone" sh -c "! xwininfo -root -tree | grep -q '\"ombrivo\"'"
+  end_servers
+
+  end_run sigkill "$hand_edited" || { check "program starts" false; return; }
+  local before
+  before=$(ls -la --time-style=full-iso "$dir")
+  stop_app KILL
+  check "SIGKILL: options.ini untouched and no other file written" sh -c "
+    [ \"\$(cat '$dir/options.ini'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ] &&
+    [ \"\$(ls -la --time-style=full-iso '$dir')\" = \"\$2\" ]" _ "$hand_edited" "$before"
+  end_servers
+
+  end_run readonly "$hand_edited" || { check "program starts" false; return; }
+  chmod 0444 "$dir/options.ini"
+  stop_app TERM
+  check "read-only options.ini: exit $rc, the file left as it was" sh -c "
+    [ $rc -eq 0 ] && [ \"\$(stat -c %a '$dir/options.ini')\" = 444 ] &&
+    [ \"\$(cat '$dir/options.ini'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$hand_edited"
+  check "... and nothing else left in the folder" test "$(ls "$dir" | grep -c -v -E '^(ombrivo|ombrivo.log|server.ini|options.ini|window|(login|game)\.(log|port|err))$')" -eq 0
+  end_servers
+}
+
+# --- the tray menu ------------------------------------------------------------------------------
+# The icon's window inside the tray host, and a press of the right button on it.
+tray_icon() {
+  local panel
+  panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" | awk '/ombrivo/ {print $1; exit}'
+}
+# The program's popup menu is open: a viewable top-level window of the program that the window
+# manager does not manage.
+menu_open() {
+  local w
+  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
+      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+menu_closed() { ! menu_open; }
+# A right click on the icon. Now and then a click opens nothing, the more often the sooner it
+# follows the last menu's close (it may be the fault noted at the window manager's close
+# request below); a user clicks again, and so does this.
+popup_menu() {
+  local icon X Y WIDTH HEIGHT SCREEN WINDOW try
+  icon=$(tray_icon)
+  [ -n "$icon" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  for try in 1 2 3; do
+    xdotool click 3
+    wait_until 2 menu_open && return 0
+  done
+  return 1
+}
+# choose KEYS...: opens the menu and walks it with the keyboard (separators are skipped).
+choose() {
+  popup_menu || return 1
+  xdotool key --delay 60 "$@"
+  wait_until 5 menu_closed
+}
+
+options_dialog() { xdotool search --onlyvisible --name '^Options( |$)' 2>/dev/null | head -n 1; }
+
+scenario_menu() {
+  echo "--- the tray menu: Options, the links, Quit"
+  new_dir menu
+  mkdir -p "$dir/bin"
+  # Stands in for the desktop's URL opener.
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened"\n' "$dir" >"$dir/bin/xdg-open"
+  chmod +x "$dir/bin/xdg-open"
+  local p1 p2
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
+  server_ini "$p1" "$p2" 'Link1=http://127.0.0.1/forum?a=1&b=2' 'Link2=http://localhost:8080/reg' \
+    'LName1=Forum' 'LName2=Register'
+  printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
+  start_app || { check "status window shown" false; return; }
+  wait_until 10 has tray_icon
+  wait_count login 2 10
+  if ! popup_menu; then
+    skip "the tray icon opens no menu on a right press: Options, links and Quit are not checked"
+    xdotool key Escape
+    stop_app TERM
+    end_servers
+    return
+  fi
+  xdotool key Escape
+  wait_until 5 menu_closed
+
+  # Options: the item after Links. A refresh of 5 s, then OK.
+  choose Down Down Down Down Down Down Return
+  local dialog=""
+  wait_until 10 has options_dialog
+  dialog=$(options_dialog)
+  check "\"Options\" opens the options dialog" test -n "$dialog"
+  if [ -n "$dialog" ]; then
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    # Tab order: transparency, time-out, refresh, OK.
+    xdotool key --delay 40 Tab Tab ctrl+a 5 Tab
+    local ok_us
+    ok_us=$(now_us)
+    xdotool key space
+    wait_until 5 lacks options_dialog
+    check "OK closes the dialog" lacks options_dialog
+    sleep 11.5
+    local after
+    after=$(accepts login | awk -v t="$ok_us" '$1 > t' | (echo "$ok_us"; cat) | gaps_ms | tr '\n' ' ')
+    # shellcheck disable=SC2086
+    check "the servers see polls every 5 s after OK (ms from OK, then between polls: $after)" \
+      all_within 4990 5600 2 $after
+  fi
+
+  # Links: the submenu after Refresh; its items Link1, Link2 and the download page.
+  choose Down Down Down Down Down Right Return
+  choose Down Down Down Down Down Right Down Return
+  choose Down Down Down Down Down Right Down Down Return
+  wait_until 5 sh -c "[ \$(wc -l <'$dir/opened') -ge 3 ]"
+  check "the link items open Link1, Link2 and the download page ($(tr '\n' ' ' <"$dir/opened" 2>/dev/null))" \
+    test "$(cat "$dir/opened" 2>/dev/null)" = "http://127.0.0.1/forum?a=1&b=2
+http://localhost:8080/reg
+$download_page"
+
+  # Quit: the last item.
+  choose Up Return
+  wait_exit 10
+  check "Quit ends the program (exit $rc) and takes the tray icon away" sh -c "
+    [ $rc -eq 0 ] && ! xwininfo -root -tree | grep -q '\"ombrivo\"'"
+  check "... and writes options.ini with the new refresh" \
+    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=1000\nRefresh=5\nTransparent=1\nSound=1'
+  [ "$rc" = 124 ] && stop_app KILL
+  end_servers
+}
+
+# Over every connection that the servers of the scenarios saw: no byte was sent to them, and the
+# program closed each one itself (a connection still open when a server was stopped aside).
+check_all_connections() {
+  local logs
+  logs=$(find "$scratch" -name '*.log' ! -name ombrivo.log)
+  [ -n "$logs" ] || return 0
+  local summary
+  summary=$(awk '$1 == "conn" {n++; if ($4 != 0) sent++; if ($5 != "client" && $5 != "stopped") other++}
+    END {printf "%d %d %d", n, sent, other}' $logs)
+  local n sent other
+  read -r n sent other <<<"$summary"
+  check "all $n connections of these scenarios: no byte sent ($sent with), each closed by the program ($other not)" \
+    test "$sent" -eq 0 -a "$other" -eq 0
+}
+
+# --- main ---------------------------------------------------------------------------------------
+# A run inside an isolated network namespace uses the desktop and sound server of the run that
+# started it, and hands its counts back in a file.
+if [ -n "${E2E_COUNTS:-}" ]; then
+  for group in "$@"; do "scenario_${group//-/_}"; done
+  check_all_connections
+  echo "$passes $failures $skips" >"$E2E_COUNTS"
+  exit 0
+fi
+isolated() {  # isolated SCENARIO
+  local counts="$scratch/counts"
+  if ! "$tool" isolated true 2>/dev/null; then
+    skip "no network namespace can be made here: the $1 scenario is not run"
+    return
+  fi
+  E2E_COUNTS=$counts "$tool" isolated bash "$0" "$ombrivo" "$tool" "$download_page" "$1"
+  local p f s
+  read -r p f s <"$counts" 2>/dev/null || { p=0 f=1 s=0; }
+  passes=$((passes + p)) failures=$((failures + f)) skips=$((skips + s))
+}
+
+start_desktop || exit 1
+start_sound || exit 1
+for group in "$@"; do
+  case $group in
+    startup) scenario_startup; isolated missing-server-ini; scenario_silent ;;
+    sound) scenario_sound ;;
+    shutdown) scenario_shutdown ;;
+    menu) scenario_menu ;;
+    *) echo "unknown group $group"; failures=$((failures + 1)) ;;
+  esac
+done
+check_all_connections
+elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.1f", b - a}')
+echo "time: $elapsed s"
+echo "$passes passed, $failures failed, $skips skipped"
+exit $((failures > 0))
