@@ -26,7 +26,7 @@ server.ini"
 check_folder() {  # check_folder DIR
   local got size f
   got=$(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-  [ "$got" = "$expected" ] || fail "files in $1: $(echo $got)"
+  [ "$got" = "$expected" ] || fail "files in $1: $(tr "\n" " " <<<"$got")"
   for f in server.ini:config/server.ini README.md:README.md ombrivo.desktop:resources/ombrivo.desktop \
     docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
     cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
@@ -46,7 +46,7 @@ check_folder() {  # check_folder DIR
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_folder "$work/prefix"
-pass "cmake --install: $(echo $expected)"
+pass "cmake --install: $(tr "\n" " " <<<"$expected")"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 tarball=$(ls "$work"/package/ombrivo-*.tar.gz)
