@@ -1,39 +1,91 @@
 #!/usr/bin/env bash
-# The release: `cmake --install` into a prefix, and the CPack tarball, each one folder with the
-# program, the example server.ini and the README (the desktop entry and icons when the source
-# tree has them); the installed program answers --version.
+# The release: `cmake --install` into a prefix, and the CPack tarball, each exactly one folder
+# with the program, the example server.ini, the README with its pictures, the desktop entry,
+# install-autostart and the program icons; the installed program answers --version. The
+# autostart entry written from the unpacked folder is started by a real desktop launcher
+# (GLib's `gio launch`) in the folder, also when the folder's name needs quoting.
 # usage: release_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-expected=(ombrivo server.ini README.md)
-[ -f "$src/resources/ombrivo.desktop" ] && expected+=(ombrivo.desktop)
-for size in 16 32; do
-  [ -f "$src/resources/icons/ombrivo-$size.png" ] && expected+=("icons/ombrivo-$size.png")
-done
+fail() { echo "FAIL!  : $*"; exit 1; }
+pass() { echo "PASS   : $*"; }
+
+expected="README.md
+docs/status-window.png
+docs/tray-menu.png
+icons/ombrivo-16.png
+icons/ombrivo-32.png
+install-autostart
+ombrivo
+ombrivo.desktop
+server.ini"
 
 check_folder() {  # check_folder DIR
-  local f
-  for f in "${expected[@]}"; do
-    [ -e "$1/$f" ] || { echo "missing in $1: $f"; return 1; }
+  local got size f
+  got=$(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+  [ "$got" = "$expected" ] || fail "files in $1: $(tr "\n" " " <<<"$got")"
+  for f in server.ini:config/server.ini README.md:README.md ombrivo.desktop:resources/ombrivo.desktop \
+    docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
+    cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
   done
-  cmp -s "$1/server.ini" "$src/config/server.ini" || { echo "server.ini differs"; return 1; }
-  [ -x "$1/ombrivo" ] || { echo "ombrivo is not executable"; return 1; }
-  [ "$(env -u DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
-    { echo "installed ombrivo --version differs"; return 1; }
+  [ -x "$1/ombrivo" ] && [ -x "$1/install-autostart" ] || fail "ombrivo or install-autostart not executable"
+  [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
+    fail "installed ombrivo --version differs"
+  # The icons are the compiled-in program icon's pictures, pixel for pixel.
+  for size in 16 32; do
+    [ "$(identify -format '%m %wx%h' "$1/icons/ombrivo-$size.png")" = "PNG ${size}x$size" ] ||
+      fail "icons/ombrivo-$size.png is not a $size-pixel PNG"
+    compare -metric AE "$src/resources/images/mainicon$size.xpm" "$1/icons/ombrivo-$size.png" null: \
+      2>/dev/null || fail "icons/ombrivo-$size.png differs from mainicon$size.xpm: run draw_pictures.py"
+  done
+  desktop-file-validate --no-hints "$1/ombrivo.desktop" || fail "ombrivo.desktop is not valid"
 }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_folder "$work/prefix"
-echo "PASS   : cmake --install: ${expected[*]}"
+pass "cmake --install: $(tr "\n" " " <<<"$expected")"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 tarball=$(ls "$work"/package/ombrivo-*.tar.gz)
 folders=$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)
-[ "$(echo "$folders" | wc -l)" -eq 1 ] || { echo "tarball holds more than one folder: $folders"; exit 1; }
+[ "$(echo "$folders" | wc -l)" -eq 1 ] || fail "tarball holds more than one folder: $folders"
 mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 check_folder "$work/unpacked/$folders"
-echo "PASS   : $(basename "$tarball") unpacks to $folders/"
+pass "$(basename "$tarball") unpacks to $folders/"
+
+# install-autostart from the unpacked folder, moved to names a launcher must unquote. The
+# program is replaced by a stand-in that records its arguments and working folder.
+export XDG_CONFIG_HOME=$work/config
+entry=$XDG_CONFIG_HOME/autostart/ombrivo.desktop
+for name in ombrivo 'my programs' 'a"b$c`d\e'; do
+  dir=$work/moved/$name
+  mkdir -p "$work/moved"
+  cp -a "$work/unpacked/$folders" "$dir"
+  printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$#" "$PWD" >"%s/started"\n' "$work" >"$dir/ombrivo"
+  "$dir/install-autostart" >/dev/null || fail "install-autostart in '$name'"
+  desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
+  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
+    fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
+  grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
+  rm -f "$work/started"
+  env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY gio launch "$entry" || fail "gio launch for '$name'"
+  for _ in $(seq 100); do [ -s "$work/started" ] && break; sleep 0.1; done
+  [ "$(cat "$work/started" 2>/dev/null)" = "0|$dir" ] ||
+    fail "the entry for '$name' started: $(cat "$work/started" 2>/dev/null || echo nothing)"
+  rm -rf "$dir"
+done
+pass "install-autostart: the entry starts the folder's program in the folder (also quoted names)"
+
+mkdir "$work/moved/50%"
+cp -a "$work/unpacked/$folders/." "$work/moved/50%/"
+rm -f "$entry"
+! "$work/moved/50%/install-autostart" 2>/dev/null && [ ! -e "$entry" ] ||
+  fail "install-autostart wrote an entry for a folder name with %"
+"$work/unpacked/$folders/install-autostart" >/dev/null
+"$work/unpacked/$folders/install-autostart" --remove >/dev/null
+[ ! -e "$entry" ] || fail "install-autostart --remove left $entry"
+pass "install-autostart refuses a folder name with %; --remove deletes the entry"

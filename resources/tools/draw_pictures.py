@@ -4,12 +4,16 @@
 Every picture is a list of shapes in a 16 x 16 (or 32 x 32 for the large program icon) grid,
 painted in order; a shape painted with colour None cuts a hole. Each picture is drawn at its
 own size and at twice that size (name@2x.xpm) for HiDPI screens. Pixels are either opaque or
-fully transparent. Run from anywhere: it writes into resources/images/.
+fully transparent. Run from anywhere: it writes into resources/images/, and the program icon
+also as PNG files into resources/icons/ (ombrivo-16.png, ombrivo-32.png) for the desktop entry.
 """
 import math
 import os
+import struct
+import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images")
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons")
 
 
 # --- shapes as signed distances (negative inside), in grid units ---------------------------
@@ -121,6 +125,22 @@ def write_xpm(path, name, px):
         f.write(f"/* XPM */\nstatic const char* {ident}[] = {{\n" + "\n".join(lines) + "\n};\n")
 
 
+def write_png(path, px):
+    """An 8-bit RGBA PNG of the same pixels; None is fully transparent."""
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    def rgba(c):
+        return b"\0\0\0\0" if c is None else bytes.fromhex(c[1:]) + b"\xff"
+
+    n = len(px)
+    raw = b"".join(b"\0" + b"".join(rgba(c) for c in row) for row in px)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 OUTLINE = 0.7
 
 
@@ -212,8 +232,11 @@ def main():
     for name, (size, layers) in PICTURES.items():
         for scale, suffix in ((1, ""), (2, "@2x")):
             write_xpm(os.path.join(OUT, name + suffix + ".xpm"), name + suffix, render(size, scale, layers))
+    os.makedirs(ICONS, exist_ok=True)
     for size in (16, 32):
-        write_xpm(os.path.join(OUT, f"mainicon{size}.xpm"), f"mainicon{size}", render(size, 1, main_icon(size)))
+        px = render(size, 1, main_icon(size))
+        write_xpm(os.path.join(OUT, f"mainicon{size}.xpm"), f"mainicon{size}", px)
+        write_png(os.path.join(ICONS, f"ombrivo-{size}.png"), px)
     write_xpm(os.path.join(OUT, "mainicon32@2x.xpm"), "mainicon32@2x", render(32, 2, main_icon(32)))
 
 

@@ -14,6 +14,8 @@ log() { printf '== %s\n' "$*" >&2; }
 BUILD_PACKAGES+=(fonts-dejavu-core)
 DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
+# The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
+RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
