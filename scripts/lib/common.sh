@@ -1,13 +1,23 @@
-# Shared by scripts/run, scripts/test and the desktop tests. Source it; it defines functions only.
+# Shared by scripts/run, scripts/test and the desktop tests. Source it; it defines package
+# lists and functions only (and the failure count of `check`).
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
-DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils x11-xserver-utils fonts-dejavu-core
+DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core
   imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
 
 log() { printf '== %s\n' "$*" >&2; }
+
+# A check of the desktop tests: prints PASS or FAIL with the description and counts the
+# failures in `failures`.
+failures=0
+check() {  # check DESCRIPTION command...
+  local what=$1
+  shift
+  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
+}
 
 # The program's font is needed wherever it runs; xrdb sets a desktop's scaling in the tests;
 # the Wayland test runs Weston with XWayland.

@@ -11,13 +11,6 @@ ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 art="$OMBRIVO_ROOT/resources/images"
 
-failures=0
-check() {  # check DESCRIPTION command...
-  local what=$1
-  shift
-  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
-}
-
 work=$(mktemp -d)
 pids=()
 app= win= finished=

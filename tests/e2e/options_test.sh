@@ -8,13 +8,6 @@ set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-failures=0
-check() {  # check DESCRIPTION command...
-  local what=$1
-  shift
-  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
-}
-
 work=$(mktemp -d)
 pids=()
 cleanup() {
