@@ -12,8 +12,8 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
-#include "config/intfromtext.h"
 #include "platform/application.h"
+#include "platform/intfromtext.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "config/intfromtext.h"
 #include "platform/errors.h"
 #include "platform/initext.h"
+#include "platform/intfromtext.h"
 #include "platform/uniquefd.h"
 
 namespace platform {

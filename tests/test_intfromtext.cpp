@@ -3,7 +3,7 @@
 #include <climits>
 #include <string_view>
 
-#include "config/intfromtext.h"
+#include "platform/intfromtext.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/intfromtext.h"
 #include "platform/errors.h"
 #include "platform/initext.h"
+#include "platform/intfromtext.h"
 
 namespace inifuzz {
 

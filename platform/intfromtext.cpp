@@ -1,4 +1,4 @@
-#include "config/intfromtext.h"
+#include "platform/intfromtext.h"
 
 #include <cstddef>
 
