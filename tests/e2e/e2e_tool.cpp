@@ -283,7 +283,14 @@ struct Display {
     if (xcb_connection_has_error(c) != 0) return;
     root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   }
-  ~Display() { xcb_disconnect(c); }
+  ~Display() {
+    // A request the server has not read yet when the connection closes can be dropped with
+    // it (the server may take the hang-up first): a last round trip makes sure that every
+    // request sent before, such as a client message, has been handled.
+    if (xcb_connection_has_error(c) == 0)
+      std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+  }
   bool Ok() const { return root != 0; }
   xcb_atom_t Atom(const char* name) const {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(

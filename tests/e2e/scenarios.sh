@@ -387,19 +387,10 @@ scenario_shutdown() {
   end_servers
 
   end_run wmclose "$hand_edited" || { check "program starts" false; return; }
-  # Now and then a close request does not reach the program: in a traced case openbox sent no
-  # WM_DELETE_WINDOW for it (about one request in ten on an idle machine, more under load).
-  # SIGTERM has no such trouble. A user would click the close button again; so does this, and
-  # says so.
-  local requests=0
-  rc=124
-  while [ "$rc" = 124 ] && [ $requests -lt 8 ]; do
-    requests=$((requests + 1))
-    "$tool" wmclose "$win"
-    wait_exit 3
-  done
-  [ $requests -gt 1 ] && echo "NOTE   : the program ended only after close request $requests from the window manager"
-  check "closed by the window manager: the program ends (exit $rc, close requests: $requests)" test "$rc" -eq 0
+  # One request, as one click on a close button.
+  "$tool" wmclose "$win"
+  wait_exit 5
+  check "closed by the window manager: the program ends (exit $rc)" test "$rc" -eq 0
   check "... the four keys are written in place, every other line of the edited file kept" \
     test "$(cat "$dir/options.ini"; echo .)" = "$hand_edited_after."
   check "... the tray icon is gone" sh -c "! xwininfo -root -tree | grep -q '\"ombrivo\"'"
@@ -443,8 +434,7 @@ menu_open() {
 }
 menu_closed() { ! menu_open; }
 # A right click on the icon. Now and then a click opens nothing, the more often the sooner it
-# follows the last menu's close (it may be the fault noted at the window manager's close
-# request below); a user clicks again, and so does this.
+# follows the last menu's close; a user clicks again, and so does this.
 popup_menu() {
   local icon X Y WIDTH HEIGHT SCREEN WINDOW try
   icon=$(tray_icon)
