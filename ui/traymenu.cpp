@@ -34,7 +34,7 @@ QString AboutText() {
   return QStringLiteral(
       "Lineage Server Status\r\n"
       "Ombrivo watches the login and game server of one Lineage server.\r\n"
-      "Pictures and code made anew for the Linux desktop.");
+      "Made by the Ombrivo developers for the Linux desktop.");
 }
 
 void TfrmMain::CreatePopupMenu() {
