@@ -115,7 +115,10 @@ void TcpClient::Connect(std::int32_t timeoutMs) {
     if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, &soError, &length) != 0) {
       ThrowErrno(errno);
     }
-    if (soError != 0) ThrowErrno(soError);
+    // A reset or a closed peer can only have come after the handshake (a refusal during it
+    // reads ECONNREFUSED): the server accepted and ended the connection before we looked. The
+    // connection was made; it is closed again below like any other.
+    if (soError != 0 && soError != ECONNRESET && soError != EPIPE) ThrowErrno(soError);
   } else if (deadline && Clock::now() >= *deadline) {
     ThrowTimedOut();
   }

@@ -145,6 +145,7 @@ class TestTcpClient : public QObject {
   void destructorDisconnects();
   void peerThatClosesOrGreets_data();
   void peerThatClosesOrGreets();
+  void peerThatResetsAtOnce();
   void limitsThatLetAConnectThrough_data();
   void limitsThatLetAConnectThrough();
   void alreadyConnected_leavesConnectionAlone();
@@ -258,6 +259,28 @@ void TestTcpClient::peerThatClosesOrGreets() {
   client.Disconnect();
   QVERIFY(server.WaitAllClosed(kPrompt));
   QCOMPARE(server.BytesReceived(), std::size_t{0});
+}
+
+// The server's reset can reach the client before the client has looked at how its connect
+// ended; the connection was made all the same. Tried many times, since which comes first is a
+// race.
+void TestTcpClient::peerThatResetsAtOnce() {
+  LoopbackServer server(Mode::Resetting);
+  const int fdsBefore = testsupport::OpenDescriptorCount();
+  TcpClient client;
+  client.Host = "127.0.0.1";
+  client.Port = server.Port();
+  int connected = 0;
+  client.OnConnected = [&connected] { ++connected; };
+  constexpr int kTries = 200;
+  for (int i = 0; i < kTries; ++i) {
+    QCOMPARE(ConnectError(client, 1000), std::string());
+    QVERIFY(client.Connected());
+    client.Disconnect();
+  }
+  QCOMPARE(connected, kTries);
+  QVERIFY(server.WaitAccepted(kTries, kPrompt));
+  QCOMPARE(testsupport::OpenDescriptorCount(), fdsBefore);
 }
 
 void TestTcpClient::limitsThatLetAConnectThrough_data() {

@@ -82,7 +82,11 @@ struct LoopbackServer::State {
   void AcceptOne() {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN, or a connection reset before it was accepted
-    if (mode == Mode::ClosingAtOnce) {
+    if (mode == Mode::ClosingAtOnce || mode == Mode::Resetting) {
+      if (mode == Mode::Resetting) {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      }
       ::close(fd);
       std::lock_guard lock(mutex);
       ++accepted;

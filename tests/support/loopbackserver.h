@@ -13,6 +13,7 @@ class LoopbackServer {
   enum class Mode {
     Accepting,      // accepts and waits for the client to end the connection
     ClosingAtOnce,  // accepts and closes its end at once
+    Resetting,      // accepts and resets the connection at once (SO_LINGER 0)
     Greeting,       // accepts, sends a line, then waits for the client to end the connection
     Silent,         // accept queue full: every connect attempt hangs until its time limit
   };
