@@ -10,11 +10,10 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 work=$(mktemp -d)
 pids=()
-bus_pid=
 cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null; wait "$bus_pid" 2>/dev/null; fi
+  stop_sni_host
   stop_desktop
   rm -rf "$work"
 }
@@ -145,60 +144,34 @@ check "SIGTERM during the About box ends at once with status 0 (exit $rc, $elaps
   test "$rc" -eq 0 -a "$elapsed" -lt 2000
 
 # A StatusNotifierItem host: xfce4-panel on a private session bus. Qt then exports the icon
-# as an item on the bus; its ToolTip title is what the host shows, read as markup.
-home=$work/xfce
-mkdir -p "$home/.config/xfce4/xfconf/xfce-perchannel-xml"
-cat >"$home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=10;x=0;y=0"/>
-      <property name="size" type="uint" value="28"/>
-      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-XML
-(HOME=$home exec dbus-daemon --session --nofork --print-address=3 3>"$work/bus") &
-bus_pid=$!
-wait_until 10 test -s "$work/bus"
-bus_address=$(head -n 1 "$work/bus")
-on_bus() { HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address "$@"; }
-owned() { on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+# as an item on the bus; its ToolTip title is what the host shows, read as markup. No
+# accessibility bus: nothing the panel would start and leave behind.
+export NO_AT_BRIDGE=1 GTK_A11Y=none
+start_sni_host
+owned() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
   org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'; }
-# No accessibility bus: nothing the panel would start and leave behind.
-(HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address NO_AT_BRIDGE=1 GTK_A11Y=none exec xfce4-panel >"$work/panel.log" 2>&1) &
-panel=$!
-pids+=($panel)
-wait_until 30 owned org.kde.StatusNotifierWatcher
 check "xfce4-panel runs as a StatusNotifierItem host" owned org.kde.StatusNotifierWatcher
 
 prepare sni
 printf '[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\nName1=<b>Auth</b>\nName2=Game &lt;x&gt;\n' \
   "$refused" "$refused" >"$work/sni/server.ini"
-(cd "$work/sni" && HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus_address exec ./ombrivo >"$work/sni/log" 2>&1) &
+(cd "$work/sni" && exec ./ombrivo >"$work/sni/log" 2>&1) &
 app=$!
 pids+=($app)
 # The item the host knows for our process ("<bus name>/<path>"), and its ToolTip property.
 item_of() {
   local item
-  for item in $(on_bus dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
+  for item in $(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher \
     /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
     string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'); do
-    on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
       org.freedesktop.DBus.GetConnectionUnixProcessID "string:${item%%/*}" 2>/dev/null |
       grep -q "uint32 $1\$" && { echo "$item"; return 0; }
   done
   return 1
 }
 tooltip_of() {
-  on_bus dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" \
+  dbus-send --session --print-reply --dest="${1%%/*}" "/${1#*/}" \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:ToolTip 2>/dev/null
 }
 item_polled() { tooltip_of "$(item_of "$app")" | grep -q Offline; }
@@ -210,16 +183,12 @@ check "its tooltip shows the names as written: $(echo "$shown" | grep -A1 Auth |
   sh -c 'echo "$1" | grep -qF "&lt;b&gt;Auth&lt;/b&gt;: Offline" && echo "$1" | grep -qF "Game &amp;lt;x&amp;gt;: Offline"' _ "$shown"
 kill -TERM "$app"
 wait "$app"
-# The settings daemon the panel had the bus start goes before the bus.
-xfconfd=$(on_bus dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+# The settings daemon the bus started for the panel is ended with the host.
+xfconfd=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
   org.freedesktop.DBus.GetConnectionUnixProcessID string:org.xfce.Xfconf 2>/dev/null |
   sed -n 's/^ *uint32 //p')
-kill "$panel"
-wait "$panel"
-if [ -n "$xfconfd" ]; then kill "$xfconfd"; wait_until 5 sh -c "! kill -0 $xfconfd"; fi
-kill "$bus_pid"
-wait "$bus_pid"
-bus_pid=
+stop_sni_host
+if [ -n "$xfconfd" ]; then kill "$xfconfd" 2>/dev/null; wait_until 5 sh -c "! kill -0 $xfconfd"; fi
 
 [ $failures -gt 0 ] && for f in "$work"/*/log; do echo "--- $f"; cat "$f"; done
 [ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
