@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
+#include <QString>
 
 #include "platform/imagelist.h"
 
@@ -14,3 +16,6 @@ platform::ImageList LoadImageList();
 
 // The program's icon (16 x 16 and 32 x 32): the windows' icon and the desktop entry's.
 QIcon LoadMainIcon();
+
+// One of the pictures compiled into the program, by its resource path (":/images/name.xpm").
+QPixmap ReadPicture(const QString& path);

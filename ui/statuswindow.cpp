@@ -11,6 +11,7 @@
 #include "app/frmmain.h"
 #include "platform/x11hints.h"
 #include "ui/dragstrip.h"
+#include "ui/imagelist.h"
 #include "ui/placement.h"
 
 namespace {
@@ -39,11 +40,11 @@ QLabel* MakeText(QWidget* parent, const QString& text, int left, int top) {
 // so that its lines stay one device pixel sharp. Both cover 120 by 46 pixels of the window.
 QPixmap Background(qreal devicePixelRatio) {
   if (devicePixelRatio >= 2) {
-    QPixmap large(QStringLiteral(":/images/background@2x.xpm"));
+    QPixmap large = ReadPicture(QStringLiteral(":/images/background@2x.xpm"));
     large.setDevicePixelRatio(2);
     return large;
   }
-  return QPixmap(QStringLiteral(":/images/background.xpm"));
+  return ReadPicture(QStringLiteral(":/images/background.xpm"));
 }
 
 }  // namespace
