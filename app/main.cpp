@@ -8,7 +8,6 @@
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
-#include "platform/files.h"
 #include "platform/qtplatform.h"
 #include "platform/sdlaudio.h"
 
@@ -44,11 +43,9 @@ bool AnswerInfoOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
-  // The sound system takes a while to start; it is tried in a child process beside the
-  // window system's start, before any thread exists. FormCreate opens the sound as always and
-  // picks up the outcome, errors included.
-  const std::string sound = CurrentAppPath() + "online.wav";
-  if (platform::FileExists(sound)) platform::PrepareSdlSoundInBackground(sound);
+  // Loading the sound system takes a good part of the start-up: it is done once the first
+  // poll has run. FormCreate opens the sound as always.
+  platform::PrepareSdlSoundAfterStartUp(CurrentAppPath() + "online.wav");
   // Chosen on the command line, not in the environment, so that programs started from here
   // (the web browser) make their own choice.
   platform::QtArguments args(argc, argv, platform::SessionEnvironment::FromProcess());

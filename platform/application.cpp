@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
 #include <vector>
 
 #include "platform/form.h"
@@ -44,6 +45,8 @@ struct State {
   QObject* showWatcher = nullptr;
   QPointer<QMessageBox> boxBesideTray;
   QObject* inputBlocker = nullptr;
+  bool startUpOver = false;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterStartUp;
 };
 
 State& S() {
@@ -227,6 +230,26 @@ Form* Application::MainForm() {
   return s.forms.empty() ? nullptr : s.forms.front().data();
 }
 
+void Application::AfterStartUp(QObject* context, std::function<void()> work) {
+  State& s = S();
+  if (!s.startUpOver) {
+    s.afterStartUp.emplace_back(context, std::move(work));
+    return;
+  }
+  QTimer::singleShot(0, context, [work = std::move(work)] {
+    if (!Terminated()) work();
+  });
+}
+
+void Application::StartUpOver() {
+  State& s = S();
+  s.startUpOver = true;
+  auto waiting = std::move(s.afterStartUp);
+  s.afterStartUp.clear();
+  for (auto& [context, work] : waiting)
+    if (context) AfterStartUp(context, std::move(work));
+}
+
 void Application::SessionEnding() {
   if (Form* f = MainForm()) f->CloseQuery();
 }
@@ -263,6 +286,7 @@ int Application::Run() {
       WaitUntilExposed(main, kExposeWaitMs);
       if (!Terminated()) main->ActivateNow();
     }
+    StartUpOver();
     // A signal handled at one of the activation's pumps has ended the program already.
     if (!Terminated()) code = QCoreApplication::exec();
   }
@@ -300,6 +324,8 @@ void Application::ResetForTesting() {
   s.forms.clear();
   s.terminated = false;
   s.taskbarHidden = false;
+  s.startUpOver = false;
+  s.afterStartUp.clear();
   delete s.showWatcher;
   s.showWatcher = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -81,6 +82,12 @@ class Application {
   // on screen and before any timer tick), then runs the event loop until the main form is
   // closed or the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
   static int Run();
+
+  // Runs `work` from the event loop once start-up is over: after the main form's first
+  // activation (Run calls StartUpOver then), or soon when that has happened already. Nothing
+  // runs once `context` is gone or the program is ending.
+  static void AfterStartUp(QObject* context, std::function<void()> work);
+  static void StartUpOver();
 
   // The desktop session is ending (log-out, shut-down): the main form's close query runs, as
   // for a close, but the window stays, since the session manager may still cancel. If the

@@ -25,7 +25,7 @@ void MediaPlayer::Open() {
 }
 
 void MediaPlayer::Play() {
-  if (!backend_) throw Error(kNoDeviceOpen);
+  if (!IsOpen()) throw Error(kNoDeviceOpen);
   backend_->Play();
 }
 

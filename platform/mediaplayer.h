@@ -10,13 +10,16 @@ namespace platform {
 class SoundBackend {
  public:
   virtual ~SoundBackend() = default;
-  // Prepares `file` for playing and returns when the device is open; throws platform::Error
-  // with the sound system's description of the failure.
+  // Prepares `file` for playing and returns when the device is open, or at once when the work
+  // is put off until start-up is over (see IsOpen); throws platform::Error with the sound
+  // system's description of the failure.
   virtual void Open(const std::string& file) = 0;
   // Starts the sound from its beginning if it has ended (or never played); a sound still
   // playing goes on. Returns at once.
   virtual void Play() = 0;
   virtual void Close() noexcept = 0;
+  // False once a preparation finished after Open has failed: the player is then not open.
+  virtual bool IsOpen() const { return true; }
 };
 
 using SoundBackendFactory = std::function<std::unique_ptr<SoundBackend>()>;
@@ -39,7 +42,7 @@ class MediaPlayer {
   void Play();
   // Nothing when not open.
   void Close() noexcept;
-  bool IsOpen() const { return backend_ != nullptr; }
+  bool IsOpen() const { return backend_ != nullptr && backend_->IsOpen(); }
 
   // Replaces the backend for players opened from now on; an empty factory restores SDL.
   static void SetBackendFactory(SoundBackendFactory factory);

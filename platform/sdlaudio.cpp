@@ -1,20 +1,19 @@
 #include "platform/sdlaudio.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "platform/application.h"
 #include "platform/errors.h"
 
 namespace platform {
@@ -140,73 +139,30 @@ Prepared Prepare(const std::string& file) {
   return p;
 }
 
-// A trial of one sound in a child process: there, SDL is loaded and started, the file read
-// and the device opened once, without slowing this process's start-up (loading SDL and the
-// libraries it brings holds the dynamic loader, which Qt needs for its plugins meanwhile).
-// The child reports SDL's text on failure, nothing on success.
-struct Trial {
-  std::string file;
-  pid_t pid = -1;
-  int fd = -1;
-
-  // A trial never taken (its file went away before the program opened it) is reaped here.
-  ~Trial() { Finish(); }
-
-  bool Finish(std::string* report = nullptr) {
-    if (pid <= 0) return false;
-    std::string text;
-    char buffer[512];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        break;
-    }
-    ::close(fd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid = -1;
-    fd = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    if (report != nullptr) *report = std::move(text);
-    return true;
-  }
-};
-
-Trial& PendingTrial() {
-  static Trial trial;
-  return trial;
-}
-
-// The outcome of the trial of `file`: empty when it worked, SDL's text when not; nothing when
-// there was no such trial or it did not finish (then the work is done here and now).
-std::optional<std::string> TakeTrial(const std::string& file) {
-  Trial& t = PendingTrial();
-  const bool same = t.file == file;
-  std::string report;
-  if (!t.Finish(&report) || !same) return std::nullopt;
-  return report;
+// The sound file whose preparation waits until start-up is over (see
+// PrepareSdlSoundAfterStartUp); empty once an Open has taken it.
+std::string& DeferredFile() {
+  static std::string file;
+  return file;
 }
 
 // The sound is loaded when the player opens, and the device is opened then too, so that a
-// missing or unusable device is reported at once. The device is then held only while a sound
-// plays: an open SDL device keeps a stream on the sound server running (with silence) for as
-// long as it is open.
+// missing or unusable device is reported at start-up. The device is then held only while a
+// sound plays: an open SDL device keeps a stream on the sound server running (with silence)
+// for as long as it is open.
 class SdlBackend final : public SoundBackend {
  public:
   ~SdlBackend() override { Close(); }
 
   void Open(const std::string& file) override {
     Close();
-    if (const auto trial = TakeTrial(file)) {
-      if (!trial->empty()) throw Error(*trial);
-      // It works; SDL is loaded into this process once start-up is over.
+    if (!file.empty() && file == DeferredFile()) {
+      // Loading SDL and starting its audio takes a good part of the program's start-up, and
+      // nothing plays before the first poll has run; the work is done beside the program
+      // once that is over, and a failure is reported then.
+      DeferredFile().clear();
       pending_ = file;
-      QTimer::singleShot(kLoadDelayMs, &context_, [this] { StartLoading(); });
+      Application::AfterStartUp(&context_, [this] { StartLoading(); });
       return;
     }
     Prepared p = Prepare(file);
@@ -214,8 +170,13 @@ class SdlBackend final : public SoundBackend {
     sound_ = p;
   }
 
+  bool IsOpen() const override { return !failed_; }
+
   void Play() override {
+    if (failed_) throw Error(kNoDeviceOpen);
+    // A sound due before the preparation has been reported: its failure is reported here.
     FinishLoading();
+    if (!failure_.empty()) throw Error(std::exchange(failure_, {}));
     if (sound_.data == nullptr || (device_ == 0 && !OpenDevice())) return;
     if (Sdl().GetQueuedAudioSize(device_) == 0)
       Sdl().QueueAudio(device_, sound_.data, sound_.length);
@@ -226,8 +187,9 @@ class SdlBackend final : public SoundBackend {
   }
 
   void Close() noexcept override {
-    if (!loader_.joinable()) pending_.clear();  // not loaded yet: nothing to load now
+    if (!loader_.joinable()) pending_.clear();  // not started: nothing to do now
     FinishLoading();
+    failure_.clear();  // the program is done with this sound: nobody is told any more
     ReleaseDevice();
     sound_.Release();
     sound_ = {};
@@ -236,29 +198,50 @@ class SdlBackend final : public SoundBackend {
  private:
   // Time the device keeps playing what has left the queue, and more.
   static constexpr int kReleaseMarginMs = 250;
-  // After a trial, SDL is loaded this long after the player opened: the first poll has run by
-  // then, and no sound can be due before (the first poll plays none).
-  static constexpr int kLoadDelayMs = 300;
 
   void StartLoading() {
     if (pending_.empty() || loader_.joinable()) return;
-    loader_ = std::thread([this, file = pending_] { loaded_ = Prepare(file); });
+    loader_ = std::thread([this, file = pending_] {
+      loaded_ = Prepare(file);
+      QMetaObject::invokeMethod(
+          &context_,
+          [this] {
+            FinishLoading();
+            Report();
+          },
+          Qt::QueuedConnection);
+    });
   }
 
-  // A failure now (after the trial worked) means no sound: errors while playing are not
+  // Takes the outcome of the preparation, waiting for it if it is under way (or doing it now
+  // if it has not started). A failure makes the player unusable and waits in failure_ to be
   // reported.
   void FinishLoading() noexcept {
     if (pending_.empty()) return;
     try {
       StartLoading();
-    } catch (...) {  // no thread could be started
+    } catch (...) {  // no thread could be started: no sound, and nothing to report
       pending_.clear();
+      failed_ = true;
       return;
     }
     loader_.join();
-    if (loaded_.error.empty()) sound_ = loaded_;
+    if (loaded_.error.empty()) {
+      sound_ = loaded_;
+    } else {
+      failed_ = true;
+      failure_ = loaded_.error;
+    }
     loaded_ = {};
     pending_.clear();
+  }
+
+  // Shows a failure in the standard error box, from the event loop: the box does not hold the
+  // player, which may be closed and gone while it is open.
+  void Report() {
+    if (failure_.empty()) return;
+    QTimer::singleShot(
+        0, qApp, [text = std::exchange(failure_, {})] { Application::ShowException(Error(text)); });
   }
 
   // Playing takes buffers of 10 to 20 ms: short, and still smooth on a busy machine.
@@ -285,9 +268,11 @@ class SdlBackend final : public SoundBackend {
 
   QObject context_;      // a pending release or load ends with the backend
   Prepared sound_;       // data == nullptr: nothing to play
-  std::string pending_;  // a file whose trial worked, not loaded here yet
-  std::thread loader_;   // loads pending_ into loaded_
+  std::string pending_;  // a file to prepare beside the program, not taken yet
+  std::thread loader_;   // prepares pending_ into loaded_
   Prepared loaded_;
+  bool failed_ = false;  // the preparation failed: the player is not open
+  std::string failure_;  // its text, until reported
   SDL_AudioDeviceID device_ = 0;
 };
 
@@ -297,35 +282,8 @@ std::unique_ptr<SoundBackend> MakeSdlBackend() {
   return std::make_unique<SdlBackend>();
 }
 
-void PrepareSdlSoundInBackground(const std::string& file) {
-  Trial& t = PendingTrial();
-  if (t.pid > 0) return;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    const Prepared p = Prepare(file);
-    const char* text = p.error.data();
-    std::size_t left = p.error.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fds[1], text, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ::_exit(1);
-      text += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    ::_exit(0);  // nothing of the parent's runs here: no exit handlers, no stream flushes
-  }
-  ::close(fds[1]);
-  t.file = file;
-  t.pid = pid;
-  t.fd = fds[0];
+void PrepareSdlSoundAfterStartUp(const std::string& file) {
+  DeferredFile() = file;
 }
 
 }  // namespace platform

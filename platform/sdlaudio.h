@@ -11,10 +11,12 @@ namespace platform {
 // the first sound is prepared, not with the program.
 std::unique_ptr<SoundBackend> MakeSdlBackend();
 
-// Tries `file` in a child process: loading SDL, starting its audio, reading the file and
-// opening the device once, which takes a while. The SDL backend's Open for the same file then
-// reports that outcome exactly as if it had done the work itself, and loads SDL into this
-// process a little later. Call it before any thread is started.
-void PrepareSdlSoundInBackground(const std::string& file);
+// The program's own sound: the SDL backend's Open for `file` returns at once, and the work
+// (loading SDL, starting its audio, reading the file, opening the device once) is done in a
+// thread when start-up is over (Application::StartUpOver). A failure is then shown in the
+// standard error box with the same text as Open would have thrown, and the player is no
+// longer open; a Play before that reports it instead. Only the first Open of `file` is put
+// off this way.
+void PrepareSdlSoundAfterStartUp(const std::string& file);
 
 }  // namespace platform

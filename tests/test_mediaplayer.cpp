@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/mediaplayer.h"
 #include "platform/sdlaudio.h"
@@ -86,19 +87,28 @@ class MediaPlayerTest : public QObject {
     QVERIFY(!mp.IsOpen());
   }
 
-  // The program tries its sound in a child process at start; opening then reports the same
-  // as trying it there and then, and a sound that worked plays.
-  void backgroundPreparationReportsTheSame_data() {
+  // The program's own sound is prepared once start-up is over. Opening returns at once; a
+  // failure is then shown in the standard error box with the text an immediate open throws,
+  // or, when a sound is due first, thrown by that Play. Either way the player is closed after
+  // it, and a sound that worked plays.
+  void preparationAfterStartUpReportsTheSame_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
     QTest::addColumn<QByteArray>("driver");
-    QTest::newRow("playable") << QByteArray("wav") << QByteArray("dummy");
-    QTest::newRow("not a wave file") << QByteArray("hello, this is text") << QByteArray("dummy");
-    QTest::newRow("missing file") << QByteArray() << QByteArray("dummy");
-    QTest::newRow("no audio driver") << QByteArray("wav") << QByteArray("no-such-driver");
+    QTest::addColumn<bool>("playFirst");  // a Play comes before start-up is over
+    for (const bool playFirst : {false, true}) {
+      const char* when = playFirst ? "play first" : "after start-up";
+      QTest::addRow("playable, %s", when) << QByteArray("wav") << QByteArray("dummy") << playFirst;
+      QTest::addRow("not a wave file, %s", when)
+          << QByteArray("hello, this is text") << QByteArray("dummy") << playFirst;
+      QTest::addRow("missing file, %s", when) << QByteArray() << QByteArray("dummy") << playFirst;
+      QTest::addRow("no audio driver, %s", when)
+          << QByteArray("wav") << QByteArray("no-such-driver") << playFirst;
+    }
   }
-  void backgroundPreparationReportsTheSame() {
+  void preparationAfterStartUpReportsTheSame() {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, driver);
+    QFETCH(bool, playFirst);
     const std::string path = dir_.filePath("c.wav").toStdString();
     std::remove(path.c_str());
     if (content == "wav")
@@ -106,18 +116,38 @@ class MediaPlayerTest : public QObject {
     else if (!content.isEmpty())
       std::ofstream(path, std::ios::binary) << content.toStdString();
     qputenv("SDL_AUDIODRIVER", driver);
-    auto open = [&](bool background) -> QString {
-      if (background) platform::PrepareSdlSoundInBackground(path);
+    const QString here = [&] {
       platform::MediaPlayer mp;
       mp.FileName = path;
-      const QString error = ErrorOf([&] { mp.Open(); });
-      if (mp.IsOpen() != error.isEmpty()) return QStringLiteral("open, yet an error");
-      if (mp.IsOpen()) mp.Play();
-      return error;
-    };
-    const QString here = open(false);
+      return ErrorOf([&] { mp.Open(); });
+    }();
     QCOMPARE(here.isEmpty(), content == "wav" && driver == "dummy");
-    QCOMPARE(open(true), here);
+
+    platform::Application::ResetForTesting();
+    QStringList boxes;
+    platform::Application::SetMessageBoxHook(
+        [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
+    platform::PrepareSdlSoundAfterStartUp(path);
+    platform::MediaPlayer mp;
+    mp.FileName = path;
+    QCOMPARE(ErrorOf([&] { mp.Open(); }), QString());
+    QVERIFY(mp.IsOpen());
+    if (playFirst) {
+      QCOMPARE(ErrorOf([&] { mp.Play(); }), here);
+      platform::Application::StartUpOver();
+    } else {
+      platform::Application::StartUpOver();
+      if (!here.isEmpty())
+        QTRY_COMPARE(boxes, QStringList{platform::Application::ErrorBoxText(here.toStdString())});
+    }
+    QTest::qWait(100);  // nothing more is reported
+    QCOMPARE(boxes.size(), playFirst || here.isEmpty() ? 0 : 1);
+    QCOMPARE(mp.IsOpen(), here.isEmpty());
+    QCOMPARE(ErrorOf([&] { mp.Play(); }),
+             here.isEmpty() ? QString() : QString("No MCI device open"));
+    mp.Close();
+    platform::Application::SetMessageBoxHook({});
+    platform::Application::ResetForTesting();
   }
 
   void playReturnsAtOnceAndPlaysTheWholeClip() {

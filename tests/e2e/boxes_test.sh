@@ -35,6 +35,16 @@ window_of() {
   done
   return 1
 }
+# The first dialog window of process $1 titled exactly $2 (the status window has a title too).
+dialog_of() {
+  local w
+  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
+    [ "$(title_of "$w")" = "$2" ] &&
+      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
 now_ms() { date +%s%3N; }
 
 # run_box NAME SIGNAL TITLE: starts the program in folder NAME (prepared by the caller), waits
@@ -44,9 +54,9 @@ run_box() {
   (cd "$dir" && exec ./ombrivo >"$dir/log" 2>&1) &
   local app=$!
   pids+=($app)
-  wait_until 20 window_of "$app" "$title"
+  wait_until 20 dialog_of "$app" "$title"
   local box
-  box=$(window_of "$app" "$title")
+  box=$(dialog_of "$app" "$title")
   check "$1: box shown, titled exactly \"$title\" (_NET_WM_NAME \"$(title_of "$box")\")" test -n "$box"
   local start end
   start=$(now_ms)
@@ -81,7 +91,7 @@ for signal in TERM HUP INT; do
 done
 
 # An online.wav that cannot be played: the standard error box, captioned with the program's
-# title, also before the main loop.
+# title, once the first poll has run.
 prepare errorbox
 printf '[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$refused" "$refused" \
   >"$work/errorbox/server.ini"
