@@ -35,44 +35,63 @@ std::optional<std::chrono::milliseconds> EffectiveLimit(std::int32_t timeoutMs) 
   return std::chrono::milliseconds(TcpClient::LongestTimeoutMs);
 }
 
+// The last stretch before a deadline is waited for awake. A thread woken from sleep may run
+// only a millisecond or more after its timer fired (on a virtual machine whose idle processors
+// sleep, up to 2.6 ms at a 15 ms limit, with a 99th percentile of 0.9 ms); spinning for the
+// last 2 ms of a time limit ends it within microseconds, for 2 ms of processor time.
+constexpr std::chrono::milliseconds kAwakeBeforeDeadline{2};
+
+// Sets `timer` to go off at `when`.
+void SetTimer(int timer, Clock::time_point when) {
+  // steady_clock is CLOCK_MONOTONIC.
+  const auto sinceEpoch = when.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+  itimerspec value{};
+  value.it_value.tv_sec = static_cast<time_t>(seconds.count());
+  value.it_value.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
+  if (value.it_value.tv_sec == 0 && value.it_value.tv_nsec == 0) value.it_value.tv_nsec = 1;
+  if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &value, nullptr) != 0) ThrowErrno(errno);
+}
+
+// poll() on `entries`, again when interrupted by a signal. Returns how many are ready.
+int PollAgain(pollfd* entries, nfds_t count, int timeoutMs) {
+  for (;;) {
+    const int rc = ::poll(entries, count, timeoutMs);
+    if (rc >= 0) return rc;
+    if (errno != EINTR) ThrowErrno(errno);
+  }
+}
+
 // Waits until the connect on `fd` has completed one way or the other. Returns false when the
 // deadline passed first (also when the completion is seen only at or after the deadline).
-// A deadline is kept by a timerfd set to the absolute time: poll()'s own time-out is rounded
-// to milliseconds and has the kernel's timer slack added, which makes it late by up to a
-// millisecond or more, while a timerfd fires within microseconds of its time.
+// The deadline is kept by a timerfd set to the absolute time, short of the last stretch (see
+// kAwakeBeforeDeadline): poll()'s own time-out is rounded to milliseconds and has the
+// kernel's timer slack added, which makes it late by up to a millisecond or more.
 bool WaitForCompletion(int fd, std::optional<Clock::time_point> deadline) {
   pollfd entries[2] = {{fd, POLLOUT, 0}, {-1, POLLIN, 0}};
-  std::optional<UniqueFd> timer;
-  if (deadline) {
-    // A connect on loopback is often complete already; then no timer is needed.
-    const int rc = ::poll(entries, 1, 0);
-    if (rc < 0 && errno != EINTR) ThrowErrno(errno);
-    if (rc > 0) return Clock::now() < *deadline;
-
-    // steady_clock is CLOCK_MONOTONIC.
-    timer.emplace(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
-    if (timer->Get() < 0) ThrowErrno(errno);
-    const auto sinceEpoch = deadline->time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(seconds.count());
-    when.it_value.tv_nsec = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count());
-    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
-    if (::timerfd_settime(timer->Get(), TFD_TIMER_ABSTIME, &when, nullptr) != 0) {
-      ThrowErrno(errno);
+  if (!deadline) {
+    while (PollAgain(entries, 1, -1) == 0) {
     }
-    entries[1].fd = timer->Get();
+    return true;
+  }
+  const Clock::time_point awake = *deadline - kAwakeBeforeDeadline;
+  // A connect on loopback is often complete already; then no timer is needed.
+  if (Clock::now() < awake && PollAgain(entries, 1, 0) == 0) {
+    UniqueFd timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (timer.Get() < 0) ThrowErrno(errno);
+    SetTimer(timer.Get(), awake);
+    entries[1].fd = timer.Get();
+    // Until the connect completes or the last stretch begins; the loop below tells which.
+    do {
+      PollAgain(entries, 2, -1);
+    } while (entries[0].revents == 0 && entries[1].revents == 0);
   }
   for (;;) {
-    const int rc = ::poll(entries, deadline ? 2 : 1, -1);
-    if (rc < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    // The clock decides, also when both are ready at once.
-    if (deadline && Clock::now() >= *deadline) return false;
-    if (entries[0].revents != 0) return true;
+    const bool complete = PollAgain(entries, 1, 0) > 0;
+    // The clock decides, also when both happen at once.
+    if (Clock::now() >= *deadline) return false;
+    if (complete) return true;
   }
 }
 

@@ -367,6 +367,8 @@ void TestTcpClient::refused_reports10061() {
 
 void TestTcpClient::silent_timesOut_data() {
   QTest::addColumn<std::int32_t>("timeoutMs");
+  QTest::newRow("1 ms: awake all along") << std::int32_t{1};
+  QTest::newRow("2 ms: awake all along") << std::int32_t{2};
   QTest::newRow("15 ms") << std::int32_t{15};
   QTest::newRow("100 ms") << std::int32_t{100};
 }
