@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <thread>
 #include <utility>
@@ -220,9 +221,10 @@ class SdlBackend final : public SoundBackend {
     if (pending_.empty()) return;
     try {
       StartLoading();
-    } catch (...) {  // no thread could be started: no sound, and nothing to report
+    } catch (const std::exception& e) {  // no thread could be started: no sound
       pending_.clear();
       failed_ = true;
+      failure_ = e.what();
       return;
     }
     loader_.join();
