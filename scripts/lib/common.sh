@@ -132,33 +132,42 @@ start_xvfb() {
   return 1
 }
 
+# await_part PID NAME READY: counts the desktop part PID in, then waits until the command READY
+# succeeds. Otherwise it says why (not ready in time, or ended), ends the part and fails.
+await_part() {
+  local pid=$1 name=$2 ready=$3
+  DESKTOP_PIDS+=($pid)
+  wait_until "$DESKTOP_WAIT" "$ready" && return 0
+  if alive "$pid"; then log "$name not ready within $DESKTOP_WAIT s"; else
+    wait "$pid" 2>/dev/null
+    log "$name ended (status $?)"
+  fi
+  stop_desktop_part "$pid"
+  return 1
+}
+
 start_wm() {
   openbox --sm-disable >>"$DESKTOP_LOGS/openbox.log" 2>&1 &
   DESKTOP_WM_PID=$!
-  DESKTOP_PIDS+=($DESKTOP_WM_PID)
-  wait_until "$DESKTOP_WAIT" wm_ready && return 0
-  if alive "$DESKTOP_WM_PID"; then log "openbox not ready within $DESKTOP_WAIT s"; else
-    wait "$DESKTOP_WM_PID" 2>/dev/null
-    log "openbox ended (status $?)"
-  fi
-  stop_desktop_part "$DESKTOP_WM_PID"
-  DESKTOP_WM_PID=
-  return 1
+  await_part "$DESKTOP_WM_PID" openbox wm_ready || { DESKTOP_WM_PID=; return 1; }
 }
 
 start_tray() {
   trayer --edge bottom --align right --SetPartialStrut true --SetDockType true --height 24 \
     >>"$DESKTOP_LOGS/trayer.log" 2>&1 &
   DESKTOP_TRAY_PID=$!
-  DESKTOP_PIDS+=($DESKTOP_TRAY_PID)
-  wait_until "$DESKTOP_WAIT" tray_ready && return 0
-  if alive "$DESKTOP_TRAY_PID"; then log "trayer not ready within $DESKTOP_WAIT s"; else
-    wait "$DESKTOP_TRAY_PID" 2>/dev/null
-    log "trayer ended (status $?)"
-  fi
-  stop_desktop_part "$DESKTOP_TRAY_PID"
-  DESKTOP_TRAY_PID=
-  return 1
+  await_part "$DESKTOP_TRAY_PID" trayer tray_ready || { DESKTOP_TRAY_PID=; return 1; }
+}
+
+# end_pids PID...: ends the given processes of ours by their PIDs, the last started first, and
+# waits for each.
+end_pids() {
+  local i pids=("$@")
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
+  return 0
 }
 
 # retry TRIES command...: runs the command until it succeeds, at most TRIES times.

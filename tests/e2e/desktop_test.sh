@@ -21,15 +21,12 @@ report() {
   desktop_report "$win"
 }
 cleanup() {
-  local rc=$? i
+  local rc=$?
   if [ -z "$finished" ]; then
     echo "FAIL!  : the test ended early (status $rc)"
     report
   fi
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
+  end_pids "${pids[@]}"
   stop_sound
   stop_desktop
   rm -rf "$work"

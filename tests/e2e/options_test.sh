@@ -11,8 +11,7 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
+  end_pids "${pids[@]}"
   stop_desktop
   rm -rf "$work"
 }

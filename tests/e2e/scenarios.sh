@@ -36,11 +36,7 @@ now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 scratch=$(mktemp -d)
 bg_pids=()  # servers, recorders and programs, stopped in reverse order
 cleanup() {
-  local i
-  for ((i = ${#bg_pids[@]} - 1; i >= 0; i--)); do
-    kill "${bg_pids[i]}" 2>/dev/null
-    wait "${bg_pids[i]}" 2>/dev/null
-  done
+  end_pids "${bg_pids[@]}"
   stop_sound
   stop_desktop
   [ -n "${E2E_KEEP:-}" ] && echo "kept $scratch" || rm -rf "$scratch"
