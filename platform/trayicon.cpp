@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/application.h"
+#include "platform/dbusmenu.h"
 #include "platform/form.h"
 #include "platform/imagelist.h"
 
@@ -36,6 +37,20 @@ bool StatusNotifierHostRegistered() {
     return host.property("IsStatusNotifierHostRegistered").toBool();
   }();
   return registered;
+}
+
+// The bus connection Qt 6.4 opened for its StatusNotifierItem: one of its own per tray icon,
+// named "org.kde.StatusNotifierItem-PID-N" after the icon's number N in this process. A
+// disconnected one is returned when there is none.
+QDBusConnection ItemConnection() {
+  const QString pid = QString::number(QCoreApplication::applicationPid());
+  QDBusConnection found(QStringLiteral("none"));
+  // The icons of earlier tray icons have closed theirs; the last open one is ours.
+  for (int n = 1; n <= 1000; ++n) {
+    QDBusConnection c(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(pid).arg(n));
+    if (c.isConnected()) found = c;
+  }
+  return found;
 }
 
 // The window Qt puts into an XEmbed tray. It reports the press as Trigger and nothing at the
@@ -190,6 +205,14 @@ void TrayIcon::ArmExpiry() {
 void TrayIcon::SetPopupMenu(QMenu* menu) {
   menu_ = menu;
   tray_->setContextMenu(menu);
+  delete exporter_;
+  exporter_ = nullptr;
+  // Qt has put the menu at the item's menu path; ours takes its place there.
+  if (MenuExported()) {
+    QDBusConnection bus = ItemConnection();
+    if (bus.isConnected())
+      exporter_ = new DBusMenuExporter(menu, bus, QStringLiteral("/MenuBar"), this);
+  }
 }
 
 bool TrayIcon::MenuExported() const {

@@ -14,6 +14,7 @@ class QSystemTrayIcon;
 
 namespace platform {
 
+class DBusMenuExporter;
 class ImageList;
 
 // The program's icon in the notification area: a picture from an image list, a tooltip, a
@@ -54,9 +55,8 @@ class TrayIcon : public QObject {
   // The menu opened by the right button (on the press in an XEmbed tray; on the host's request,
   // or drawn by the host itself from the exported menu, for a StatusNotifierItem).
   void SetPopupMenu(QMenu* menu);
-  // Whether the host reads the menu over DBusMenu and draws it itself. Its captions then follow
-  // DBusMenu's rules ("_" marks the access key, "__" is a "_") after Qt has turned the first
-  // "&" into "_".
+  // Whether the host reads the menu over DBusMenu and draws it itself. The menu is then
+  // exported by DBusMenuExporter, with the captions in DBusMenu's notation.
   bool MenuExported() const;
 
   // Run from the event loop, after the click rules have decided (see TrayClickRules).
@@ -84,6 +84,7 @@ class TrayIcon : public QObject {
   const ImageList& icons_;
   QSystemTrayIcon* tray_;
   QMenu* menu_ = nullptr;
+  DBusMenuExporter* exporter_ = nullptr;
   int iconIndex_ = 0;
   QString hint_ = QStringLiteral("???");
   Host host_ = Host::XEmbed;

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
 
+// The text the desktop's opener is given for `address`: the address as it is, with each blank
+// written as "%20" (the opener would take it for the end of the address); nothing for an
+// empty address, one without a scheme ("www.example.com"), or one that begins with "-" (the
+// opener would read it as an option).
+std::optional<std::string> OpenerArgument(const std::string& address);
+
 // Asks the desktop to open an address with its default action (a web page in the default
-// browser). The address goes to the desktop's opener as one argument, never through a shell.
-// An empty address, or one that is not an absolute URL, opens nothing. Failures are not
-// reported.
+// browser): xdg-open gets OpenerArgument(address) as its one argument, never through a shell.
+// Nothing is started when there is no argument. Failures are not reported.
 void OpenAddress(const std::string& address);
 
 }  // namespace platform

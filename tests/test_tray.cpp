@@ -2,16 +2,15 @@
 // Refresh, Quit.
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #include <csignal>
 
@@ -19,6 +18,7 @@
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
+#include "platform/dbusmenu.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
 #include "ui/imagelist.h"
@@ -29,14 +29,38 @@ using testsupport::LoopbackServer;
 
 namespace {
 
-// Stands in for the desktop's URL opener: QDesktopServices hands it every web address.
-class Opener : public QObject {
-  Q_OBJECT
-
+// Stands in for the desktop's URL opener: an xdg-open first on PATH that records each call.
+class Opener {
  public:
-  QStringList opened;
- public Q_SLOTS:
-  void open(const QUrl& url) { opened << QString::fromLatin1(url.toEncoded()); }
+  Opener() : path_(qgetenv("PATH")) {
+    QFile script(dir_.filePath("xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >>\"$0.log\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", dir_.path().toUtf8() + ":" + path_);
+  }
+  ~Opener() { qputenv("PATH", path_); }
+
+  // One entry per call: its argument, or "N arguments:" and them when there were not one.
+  QStringList Opened() const {
+    QFile log(dir_.filePath("xdg-open.log"));
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+    QStringList calls;
+    while (lines.size() > 1) {
+      const int n = lines.takeFirst().toInt();
+      const QStringList args = lines.mid(0, n);
+      lines = lines.mid(n);
+      calls << (n == 1 ? args[0] : QString::number(n) + " arguments:" + args.join('|'));
+    }
+    return calls;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray path_;
 };
 
 QList<QMessageBox*> Boxes() {
@@ -77,12 +101,8 @@ class TrayTest : public QObject {
     fx_ = std::make_unique<testsupport::ProgramFixture>();
     server_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
     opener_ = std::make_unique<Opener>();
-    for (const char* scheme : {"http", "https"})
-      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), opener_.get(), "open");
   }
   void cleanup() {
-    for (const char* scheme : {"http", "https"})
-      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     fx_.reset();
     server_.reset();
     opener_.reset();
@@ -155,9 +175,45 @@ class TrayTest : public QObject {
     QCOMPARE(Tree(frmMain->PopupMenu, frmMain->ImageList), expected);
     QCOMPARE(frmMain->PopupMenu->defaultAction(), nullptr);
     QCOMPARE(frmMain->Links1->defaultAction(), nullptr);
-    // The title is plain text: QMenu draws "&&" as one "&" and takes no mnemonic from it.
-    QCOMPARE(MenuCaption("a&b&&c_d", false), "a&&b&&&&c_d");
-    QCOMPARE(MenuCaption("a&b&&c_d", true), "a&&b&&&&c__d");
+  }
+
+  // A caption as QMenu gets it (every "&" a character) and as DBusMenu hosts get it (every "_"
+  // doubled, "&" as it is, no access key); and Qt's own access keys in DBusMenu's notation.
+  void captions_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("qmenu");
+    QTest::addColumn<QString>("dbusmenu");
+    QTest::newRow("plain") << "Forum"
+                           << "Forum"
+                           << "Forum";
+    QTest::newRow("ampersands") << "R&D && Co_1"
+                                << "R&&D &&&& Co_1"
+                                << "R&D && Co__1";
+    QTest::newRow("underscore first") << "A_B & C"
+                                      << "A_B && C"
+                                      << "A__B & C";
+    QTest::newRow("ampersand last") << "Tom &"
+                                    << "Tom &&"
+                                    << "Tom &";
+    QTest::newRow("underscores") << "__init__"
+                                 << "__init__"
+                                 << "____init____";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+  }
+  void captions() {
+    QFETCH(QString, text);
+    QFETCH(QString, qmenu);
+    QFETCH(QString, dbusmenu);
+    QCOMPARE(MenuCaption(text), qmenu);
+    QCOMPARE(platform::DBusMenuLabel(MenuCaption(text)), dbusmenu);
+  }
+  void accessKeysInDBusMenu() {
+    QCOMPARE(platform::DBusMenuLabel("&Quit"), "_Quit");
+    QCOMPARE(platform::DBusMenuLabel("Save &as_x"), "Save _as__x");
+    QCOMPARE(platform::DBusMenuLabel("&_a"), "___a");  // the access key is the "_"
+    QCOMPARE(platform::DBusMenuLabel("end&"), "end&");
   }
 
   void defaultCaptions() {
@@ -168,19 +224,26 @@ class TrayTest : public QObject {
     QCOMPARE(frmMain->iLink2->text(), "Link #2");
   }
 
-  // Each link goes to the desktop's opener exactly as read, after the menu has closed.
+  // Each link goes to the desktop's opener as read, as its one argument, after the menu has
+  // closed; only a blank becomes "%20".
   void links_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("opened");
-    QTest::newRow("page with query and fragment")
-        << "https://forum.example.test/index.php?t=1&u=%20x#top"
-        << QStringList{"https://forum.example.test/index.php?t=1&u=%20x#top"};
-    QTest::newRow("plain http") << "http://127.0.0.1:8080/"
-                                << QStringList{"http://127.0.0.1:8080/"};
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("no scheme") << "www.example.test" << QStringList{};
-    QTest::newRow("not a URL") << "http://[broken" << QStringList{};
-    QTest::newRow("shell text") << "http://x.test/;touch pwned" << QStringList{};
+    const auto as_is = [](const char* link) {
+      QTest::newRow(link) << QString::fromUtf8(link) << QStringList{QString::fromUtf8(link)};
+    };
+    as_is("https://forum.example.test/index.php?t=1&u=%20x#top");
+    as_is("http://127.0.0.1:8080/");
+    as_is("http://Forum.Example.TEST/%7Euser/");        // not lower-cased, not decoded
+    as_is("http://x.test/a\"b|c{d}^e`f<g>h\\i");        // not escaped
+    as_is("http://x.test/%zz%4");                       // a bad escape stays
+    as_is("http://x.test/;touch${IFS}x;$(id)`id`&&y");  // no shell sees it
+    as_is("http://x.test/\xc3\xa9t\xc3\xa9");           // UTF-8 as it is
+    as_is("mailto:someone@example.test");
+    QTest::newRow("blanks") << "http://x.test/a b  c" << QStringList{"http://x.test/a%20b%20%20c"};
+    for (const char* none : {"", "www.example.test", "-http://x.test/", "--help", "http:",
+                             "1http://x.test/", "/etc/passwd", "://x.test/", "ht tp://x.test/"})
+      QTest::newRow(none[0] == 0 ? "empty" : none) << QString::fromUtf8(none) << QStringList{};
   }
   void links() {
     QFETCH(QString, link);
@@ -189,18 +252,22 @@ class TrayTest : public QObject {
                         "Link1=" + link.toStdString() + "\nLink2=http://two.test/r\n");
     fx_->Start();
     frmMain->iLink1->trigger();
-    QVERIFY(opener_->opened.isEmpty());  // not from inside the menu
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(opener_->opened, opened);
+    QVERIFY(opener_->Opened().isEmpty());  // not from inside the menu
+    if (opened.isEmpty()) {
+      QTest::qWait(0);
+      QCoreApplication::processEvents();
+    } else {
+      QTRY_COMPARE(opener_->Opened(), opened);
+    }
+    // Once link 2 has been opened, a call for link 1 would have been recorded too.
     frmMain->iLink2->trigger();
-    QTRY_COMPARE(opener_->opened, opened + QStringList{"http://two.test/r"});
+    QTRY_COMPARE(opener_->Opened(), opened + QStringList{"http://two.test/r"});
   }
 
   void downloadPage() {
     fx_->Start();
     frmMain->iDownload->trigger();
-    QTRY_COMPARE(opener_->opened,
+    QTRY_COMPARE(opener_->Opened(),
                  QStringList{"http://" OMBRIVO_DOWNLOAD_HOST "/download/index.php?p=lineage/"});
     QCOMPARE(DownloadPage("h.test"), "http://h.test/download/index.php?p=lineage/");
   }
@@ -214,7 +281,7 @@ class TrayTest : public QObject {
     QTest::qWait(100);
     QVERIFY(frmMain->isVisible());
     QVERIFY(Boxes().isEmpty());
-    QVERIFY(opener_->opened.isEmpty());
+    QVERIFY(opener_->Opened().isEmpty());
     QCOMPARE(server_->Accepted(), 2);
   }
 

@@ -13,17 +13,14 @@
 
 using platform::Application;
 
-QString MenuCaption(const QString& text, bool exported) {
+QString MenuCaption(const QString& text) {
   QString caption = text;
   caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  // Qt turns the first "&" into DBusMenu's "_", so "&&" arrives as "_&": an "&" that is shown
-  // (as the access key). Every other "_" must arrive doubled to be shown.
-  if (exported) caption.replace(QLatin1Char('_'), QStringLiteral("__"));
   return caption;
 }
 
 void TfrmMain::SetMenuCaption(QAction* item, const QString& text) {
-  item->setText(MenuCaption(text, cicon.MenuExported()));
+  item->setText(MenuCaption(text));
 }
 
 std::string DownloadPage(const std::string& host) {

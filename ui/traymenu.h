@@ -15,9 +15,10 @@ enum MenuImageIndex {
   kImgLinks = 8,
 };
 
-// A menu caption that shows the text exactly: an "&" in it is a character, not a mnemonic, and
-// in a menu exported over DBusMenu an "_" is a character too.
-QString MenuCaption(const QString& text, bool exported);
+// A menu caption that shows the text exactly and has no access key: every "&" in it is a
+// character, not a mnemonic. (Exported over DBusMenu it becomes the text with each "_"
+// doubled, see platform::DBusMenuLabel.)
+QString MenuCaption(const QString& text);
 
 // The address of the download page on the given host.
 std::string DownloadPage(const std::string& host);

@@ -65,7 +65,7 @@ wait_until 5 sh -c "'$tool' tooltip | grep -q 'Game: Online'"
 check "tooltip of the poll" test "$("$tool" tooltip)" = $'Login: Online\nGame: Online'
 check "icon in colour: endpoint 1 online" test "$("$tool" icon)" = colour
 
-expected='R_&D__1|standard|icon
+expected='R&D__1|standard|icon
 |separator|
 Show|standard|icon
 Hide|standard|icon

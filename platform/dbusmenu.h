@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QAction;
+class QMenu;
+
+namespace platform {
+
+// A menu caption in Qt's notation ("&x" marks the access key x, "&&" is an "&") written in
+// DBusMenu's ("_x" marks it, "__" is a "_"), so that a host shows the same text with the
+// same access key, or none.
+// (Qt's own export turns only the first "&" into "_" and leaves every "_" as it is, so hosts
+// showed other texts than Qt's menu, with access keys of their own.)
+QString DBusMenuLabel(const QString& qtText);
+
+// The properties of one entry.
+struct DBusMenuItem {
+  int id = 0;
+  QVariantMap properties;
+};
+// One entry with its children, for the layout.
+struct DBusMenuNode {
+  int id = 0;
+  QVariantMap properties;
+  QList<DBusMenuNode> children;
+};
+struct DBusMenuEvent {
+  int id = 0;
+  QString eventId;
+  QDBusVariant data;
+  uint timestamp = 0;
+};
+struct DBusMenuRemoved {
+  int id = 0;
+  QStringList names;
+};
+
+// Puts a QMenu on the session bus as a com.canonical.dbusmenu object, with its captions in
+// DBusMenu's notation (DBusMenuLabel) and its pictures as PNG data. A host that chooses an
+// entry triggers its action. Every change of an action sends LayoutUpdated; entries are not
+// expected to be added or removed once exported.
+class DBusMenuExporter : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+  Q_PROPERTY(uint Version READ Version)
+  Q_PROPERTY(QString TextDirection READ TextDirection)
+  Q_PROPERTY(QString Status READ Status)
+  Q_PROPERTY(QStringList IconThemePath READ IconThemePath)
+
+ public:
+  // Registers the menu at `path` on `bus`, in place of whatever was registered there.
+  DBusMenuExporter(QMenu* menu, QDBusConnection bus, const QString& path,
+                   QObject* parent = nullptr);
+  ~DBusMenuExporter() override;
+
+  uint Version() const { return 3; }
+  QString TextDirection() const { return QStringLiteral("ltr"); }
+  QString Status() const { return QStringLiteral("normal"); }
+  QStringList IconThemePath() const { return {}; }
+
+  // The properties of the entry `id` (0: the menu itself), as sent to the host.
+  QVariantMap Properties(int id) const;
+
+ public Q_SLOTS:
+  uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                 platform::DBusMenuNode& layout);
+  QList<platform::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
+                                                   const QStringList& propertyNames);
+  QDBusVariant GetProperty(int id, const QString& name);
+  void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+  QList<int> EventGroup(const QList<platform::DBusMenuEvent>& events);
+  bool AboutToShow(int id);
+  QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
+
+ Q_SIGNALS:
+  void LayoutUpdated(uint revision, int parent);
+  void ItemsPropertiesUpdated(const QList<platform::DBusMenuItem>& updatedProps,
+                              const QList<platform::DBusMenuRemoved>& removedProps);
+  void ItemActivationRequested(int id, uint timestamp);
+
+ private:
+  int IdOf(QAction* action);
+  QAction* ActionOf(int id) const;
+  const QMenu* MenuOf(int id) const;
+  DBusMenuNode Layout(int id, int depth);
+  void Watch(QMenu* menu);
+  void Changed();
+
+  QPointer<QMenu> menu_;
+  QDBusConnection bus_;
+  QString path_;
+  uint revision_ = 1;
+  int nextId_ = 1;
+  QHash<QAction*, int> ids_;
+  QHash<int, QPointer<QAction>> actions_;
+};
+
+}  // namespace platform
+
+Q_DECLARE_METATYPE(platform::DBusMenuItem)
+Q_DECLARE_METATYPE(platform::DBusMenuNode)
+Q_DECLARE_METATYPE(platform::DBusMenuEvent)
+Q_DECLARE_METATYPE(platform::DBusMenuRemoved)
