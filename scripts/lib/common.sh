@@ -109,14 +109,14 @@ stop_desktop_part() {
   DESKTOP_PIDS=("${DESKTOP_PIDS[@]}")
 }
 
-start_xvfb() {
+start_xvfb() {  # start_xvfb [further Xvfb arguments]
   local fifo n= pid
   fifo="$DESKTOP_LOGS/displayfd"
   rm -f "$fifo"
   mkfifo "$fifo"
   # -noreset: the server keeps its root window's properties (work area, resources such as
   # Xft.dpi) when its last client disconnects, so a part that goes away cannot wipe them.
-  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" \
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$fifo" \
     >>"$DESKTOP_LOGS/xvfb.log" 2>&1 &
   pid=$!
   DESKTOP_PIDS+=($pid)
@@ -208,8 +208,11 @@ start_desktop() {
 desktop_report() {
   local name pid f
   echo "--- virtual desktop on ${DISPLAY:-(none)}"
-  for name in wm tray; do
-    case $name in wm) pid=$DESKTOP_WM_PID ;; tray) pid=$DESKTOP_TRAY_PID ;; esac
+  for name in wm tray shell; do
+    case $name in
+      wm) pid=$DESKTOP_WM_PID ;; tray) pid=$DESKTOP_TRAY_PID ;; shell) pid=$DESKTOP_SHELL_PID ;;
+    esac
+    [ $name = shell ] && [ -z "$pid" ] && continue
     if [ -z "$pid" ]; then echo "$name: not running"; elif alive "$pid"; then
       echo "$name: pid $pid running"; else echo "$name: pid $pid has ended"; fi
   done
@@ -235,9 +238,11 @@ stop_desktop() {
     wait "${DESKTOP_PIDS[i]}" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
-  DESKTOP_WM_PID= DESKTOP_TRAY_PID=
+  DESKTOP_WM_PID= DESKTOP_TRAY_PID= DESKTOP_SHELL_PID=
   if [ -n "$DESKTOP_LOGS" ]; then rm -rf "$DESKTOP_LOGS"; fi
   DESKTOP_LOGS=
+  for i in "${SESSION_HOMES[@]}"; do rm -rf "$i"; done
+  SESSION_HOMES=()
 }
 
 # --- a sound server with a null sink -----------------------------------------------------------
@@ -265,6 +270,43 @@ stop_sound() {
   SOUND_PID=
 }
 
+# --- a private desktop session: its own HOME and D-Bus session bus ----------------------------
+# new_session_home makes a private HOME (0700, with run/ and .config/) and points HOME,
+# XDG_RUNTIME_DIR and XDG_CONFIG_HOME at it; start_session_bus then starts a session bus there,
+# sets DBUS_SESSION_BUS_ADDRESS and puts the bus daemon's PID in SESSION_BUS_PID.
+SESSION_BUS_PID=
+SESSION_HOMES=()  # removed by stop_desktop
+new_session_home() {
+  local home
+  home=$(mktemp -d)
+  SESSION_HOMES+=("$home")
+  chmod 700 "$home"
+  mkdir -p -m 700 "$home/run" "$home/.config"
+  export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config"
+}
+
+start_session_bus() {
+  local bus
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+    { log "dbus-daemon did not start"; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  SESSION_BUS_PID=$(sed -n 2p <<<"$bus")
+}
+
+# bus_name_owned NAME: someone owns NAME on the session bus.
+bus_name_owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+# A StatusNotifierItem host is registered with the watcher: Qt registers its tray icon there
+# as a StatusNotifierItem from now on.
+sni_host_registered() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    IsStatusNotifierHostRegistered 2>/dev/null | grep -q true
+}
+
 # --- a StatusNotifierItem host: xfce4-panel's Status Tray on a private session bus -------------
 # start_sni_host needs a display (start_desktop first). It sets DBUS_SESSION_BUS_ADDRESS, HOME
 # (a private folder holding the panel's settings) and SNI_PIDS; programs started afterwards
@@ -273,11 +315,9 @@ SNI_PIDS=()
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 
 start_sni_host() {
-  local home bus
-  home=$(mktemp -d)
-  chmod 700 "$home"
-  mkdir -p -m 700 "$home/run" "$home/.config/xfce4/xfconf/xfce-perchannel-xml"
-  cat >"$home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+  new_session_home
+  mkdir -p -m 700 "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml"
+  cat >"$HOME/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -298,16 +338,11 @@ start_sni_host() {
   </property>
 </channel>
 XML
-  export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config"
-  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
-    { log "dbus-daemon did not start"; return 1; }
-  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  SNI_PIDS+=("$(sed -n 2p <<<"$bus")")
+  start_session_bus || return 1
+  SNI_PIDS+=("$SESSION_BUS_PID")
   xfce4-panel --disable-wm-check >/dev/null 2>&1 &
   SNI_PIDS+=($!)
-  wait_until 30 sh -c 'gdbus call --session --dest org.freedesktop.DBus \
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-      org.kde.StatusNotifierWatcher | grep -q true' ||
+  wait_until 30 bus_name_owned org.kde.StatusNotifierWatcher ||
     { log "xfce4-panel owns no StatusNotifierWatcher"; return 1; }
 }
 
@@ -318,4 +353,154 @@ stop_sni_host() {
     wait "${SNI_PIDS[i]}" 2>/dev/null || true
   done
   SNI_PIDS=()
+}
+
+# --- whole desktops: GNOME Shell 43 (X11) with the AppIndicator extension, KDE Plasma 5.27 ------
+# start_gnome_desktop and start_plasma_desktop start Xvfb, a private session (HOME, session
+# bus) and the desktop's own parts on it, each waited for until it does what the tests need
+# and started again (three tries) when it does not; on failure desktop_report says why.
+# stop_desktop ends them all. DESKTOP_SHELL_PID is the shell (gnome-shell or plasmashell),
+# which draws the tray items. Both desktops take some 5 s to come up, more on their very first
+# start on a machine (caches).
+GNOME_PACKAGES=(gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs
+  dbus-daemon dbus-bin libglib2.0-bin dconf-service dconf-gsettings-backend)
+PLASMA_PACKAGES=(plasma-workspace plasma-desktop kwin-x11 dbus-daemon dbus-bin libglib2.0-bin)
+# Screen readers: the accessibility bus and the Python client that reads it.
+A11Y_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
+DESKTOP_SHELL_PID=
+GNOME_TEST_EXTENSION=ombrivo-test@ombrivo.example
+
+# gnome_eval JS: what org.gnome.Shell.Eval gives for JS (our test extension turns it on);
+# fails when it answers nothing or the script fails.
+gnome_eval() {
+  local r
+  r=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+  case $r in "(true, '"*) r=${r#"(true, '"}; echo "${r%"')"}" ;; *) return 1 ;; esac
+}
+
+# The shell is up: it owns the StatusNotifierWatcher (the AppIndicator extension), answers
+# Eval, has finished starting and shows no overview (which would take the clicks).
+gnome_ready() {
+  alive "$DESKTOP_SHELL_PID" && bus_name_owned org.kde.StatusNotifierWatcher &&
+    sni_host_registered || return 1
+  [ "$(gnome_eval 'Main.layoutManager._startingUp')" = false ] || return 1
+  gnome_eval 'Main.overview.hide()' >/dev/null
+  [ "$(gnome_eval 'Main.overview.visible')" = false ]
+}
+
+start_gnome_shell() {
+  LIBGL_ALWAYS_SOFTWARE=1 gnome-shell --x11 --replace --sm-disable \
+    >>"$DESKTOP_LOGS/gnome-shell.log" 2>&1 &
+  DESKTOP_SHELL_PID=$!
+  await_part "$DESKTOP_SHELL_PID" gnome-shell gnome_ready || { DESKTOP_SHELL_PID=; return 1; }
+  DESKTOP_WM_PID=$DESKTOP_SHELL_PID
+}
+
+# gnome-shell needs a system bus (its login-manager code dies without one): an empty private
+# one that allows everything.
+start_system_bus() {
+  local bus
+  cat >"$HOME/system-bus.conf" <<XML
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$XDG_RUNTIME_DIR/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+    <allow user="*"/>
+  </policy>
+</busconfig>
+XML
+  bus=$(dbus-daemon --config-file="$HOME/system-bus.conf" --fork --print-address=1 \
+    --print-pid=1) || { log "the system bus did not start"; return 1; }
+  export DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  DESKTOP_PIDS+=("$(sed -n 2p <<<"$bus")")
+}
+
+start_gnome_desktop() {
+  DESKTOP_LOGS=$(mktemp -d "${TMPDIR:-/tmp}/ombrivo-desktop.XXXXXX")
+  retry 3 start_xvfb +extension GLX || { desktop_report; return 1; }
+  new_session_home
+  start_system_bus || { desktop_report; return 1; }
+  start_session_bus || { desktop_report; return 1; }
+  DESKTOP_PIDS+=("$SESSION_BUS_PID")
+  export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=x11
+  local ext="$HOME/.local/share/gnome-shell/extensions/$GNOME_TEST_EXTENSION"
+  mkdir -p "$ext"
+  cp "$OMBRIVO_ROOT"/tests/e2e/gnome-extension/* "$ext/"
+  gsettings set org.gnome.shell enabled-extensions \
+    "['ubuntu-appindicators@ubuntu.com', '$GNOME_TEST_EXTENSION']" &&
+    gsettings set org.gnome.shell disable-extension-version-validation true &&
+    gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' &&
+    gsettings set org.gnome.desktop.interface enable-animations false &&
+    gsettings set org.gnome.desktop.screensaver lock-enabled false &&
+    gsettings set org.gnome.desktop.session idle-delay 0 &&
+    gsettings set org.gnome.desktop.notifications show-banners false ||
+    { log "gsettings could not set up the GNOME session"; desktop_report; return 1; }
+  retry 3 start_gnome_shell && return 0
+  desktop_report
+  return 1
+}
+
+# plasmashell is up once its System Tray has registered as the StatusNotifierHost with the
+# watcher (kded5's) and it shows its panel.
+plasma_ready() {
+  alive "$DESKTOP_SHELL_PID" && bus_name_owned org.kde.StatusNotifierWatcher &&
+    sni_host_registered &&
+    xdotool search --classname plasmashell >/dev/null 2>&1
+}
+
+# kded5 is up once it is on the bus; its StatusNotifierWatcher module is loaded when the
+# shell's System Tray asks for it.
+KDED_PID=
+kded_ready() { alive "$KDED_PID" && bus_name_owned org.kde.kded5; }
+
+# KWin is up once the window it announces itself with exists (KWin publishes no work area
+# before a panel asks for a strut).
+kwin_ready() {
+  local w
+  alive "$DESKTOP_WM_PID" || return 1
+  w=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$w" ] && xprop -id "$w" _NET_WM_NAME 2>/dev/null | grep -q KWin
+}
+
+start_plasma_parts() {
+  KWIN_COMPOSE=N kwin_x11 --replace >>"$DESKTOP_LOGS/kwin.log" 2>&1 &
+  DESKTOP_WM_PID=$!
+  await_part "$DESKTOP_WM_PID" kwin_x11 kwin_ready || { DESKTOP_WM_PID=; return 1; }
+  kded5 >>"$DESKTOP_LOGS/kded5.log" 2>&1 &
+  KDED_PID=$!
+  await_part "$KDED_PID" kded5 kded_ready || return 1
+  plasmashell --no-respawn >>"$DESKTOP_LOGS/plasmashell.log" 2>&1 &
+  DESKTOP_SHELL_PID=$!
+  await_part "$DESKTOP_SHELL_PID" plasmashell plasma_ready || { DESKTOP_SHELL_PID=; return 1; }
+}
+
+start_plasma_desktop() {
+  DESKTOP_LOGS=$(mktemp -d "${TMPDIR:-/tmp}/ombrivo-desktop.XXXXXX")
+  retry 3 start_xvfb || { desktop_report; return 1; }
+  new_session_home
+  start_session_bus || { desktop_report; return 1; }
+  DESKTOP_PIDS+=("$SESSION_BUS_PID")
+  export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE \
+    XDG_SESSION_DESKTOP=KDE XDG_SESSION_TYPE=x11
+  printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' >"$HOME/.config/kscreenlockerrc"
+  printf '[KSplash]\nEngine=none\nTheme=None\n' >"$HOME/.config/ksplashrc"
+  local i pid
+  for i in 1 2 3; do
+    start_plasma_parts && return 0
+    [ $i -lt 3 ] && log "Plasma on $DISPLAY not complete: starting its parts again ($((i + 1)) of 3)"
+    # Everything after the session bus goes.
+    for ((pid = ${#DESKTOP_PIDS[@]} - 1; pid >= 2; pid--)); do
+      stop_desktop_part "${DESKTOP_PIDS[pid]}"
+    done
+    DESKTOP_WM_PID= DESKTOP_SHELL_PID=
+  done
+  desktop_report
+  return 1
 }
