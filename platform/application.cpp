@@ -127,6 +127,9 @@ void Application::SetTitle(const QString& title) {
   // Only a title of our own: Qt's application display name would be appended to every
   // window's title on X11 ("Error — Ombrivo").
   S().title = title;
+  // The application's name is what a StatusNotifierItem host shows as the item's title (in
+  // lists of hidden items, say), and the window class; it would be the file's name otherwise.
+  QCoreApplication::setApplicationName(title);
 }
 
 QString Application::Title() {

@@ -17,7 +17,11 @@ expected="README.md
 docs/status-window.png
 docs/tray-menu.png
 icons/ombrivo-16.png
+icons/ombrivo-22.png
+icons/ombrivo-24.png
 icons/ombrivo-32.png
+icons/ombrivo-48.png
+icons/ombrivo-64.png
 install-autostart
 ombrivo
 ombrivo.desktop
@@ -35,11 +39,11 @@ check_folder() {  # check_folder DIR
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
     fail "installed ombrivo --version differs"
   # The icons are the compiled-in program icon's pictures, pixel for pixel.
-  for size in 16 32; do
+  for size in 16 22 24 32 48 64; do
     [ "$(identify -format '%m %wx%h' "$1/icons/ombrivo-$size.png")" = "PNG ${size}x$size" ] ||
       fail "icons/ombrivo-$size.png is not a $size-pixel PNG"
-    compare -metric AE "$src/resources/images/mainicon$size.xpm" "$1/icons/ombrivo-$size.png" null: \
-      2>/dev/null || fail "icons/ombrivo-$size.png differs from mainicon$size.xpm: run draw_pictures.py"
+    compare -metric AE "$src/resources/images/mainicon-$size.xpm" "$1/icons/ombrivo-$size.png" null: \
+      2>/dev/null || fail "icons/ombrivo-$size.png differs from mainicon-$size.xpm: run draw_pictures.py"
   done
   desktop-file-validate --no-hints "$1/ombrivo.desktop" || fail "ombrivo.desktop is not valid"
 }
@@ -68,7 +72,7 @@ for name in ombrivo 'my programs' 'a"b$c`d\e'; do
   printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$#" "$PWD" >"%s/started"\n' "$work" >"$dir/ombrivo"
   "$dir/install-autostart" >/dev/null || fail "install-autostart in '$name'"
   desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
-  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
+  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-64.png" "$entry" ||
     fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
   grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
   rm -f "$work/started"

@@ -114,14 +114,19 @@ class TrayTest : public QObject {
     QCOMPARE(images.Count(), 9);
     const QStringList names = {"offline", "online", "show",    "refresh", "about",
                                "quit",    "hide",   "options", "links"};
-    for (int i = 0; i < images.Count(); ++i) {
-      QCOMPARE(images.Icon(i).availableSizes(), QList<QSize>{QSize(16, 16)});
-      // Each picture and its double-size version for HiDPI screens: opaque or fully
-      // transparent pixels only.
-      for (const auto& [file, side] :
-           {std::pair{names[i] + ".xpm", 16}, std::pair{names[i] + "@2x.xpm", 32}}) {
-        const QImage img = QPixmap(":/images/" + file).toImage();
-        QCOMPARE(img.size(), QSize(side, side));
+    const QList<QSize> drawn = {QSize(16, 16), QSize(22, 22), QSize(24, 24),
+                                QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    const QIcon main = QApplication::windowIcon();
+    for (int i = 0; i <= images.Count(); ++i) {
+      const QIcon icon = i < images.Count() ? images.Icon(i) : main;
+      const QString name = i < images.Count() ? names[i] : "mainicon";
+      QCOMPARE(icon.availableSizes(), drawn);
+      for (const QSize& size : drawn) {
+        // Each size is its own drawing, given as it is: opaque or fully transparent pixels.
+        const QString file = QString(":/images/%1-%2.xpm").arg(name).arg(size.width());
+        const QImage img = QPixmap(file).toImage();
+        QCOMPARE(img.size(), size);
+        QCOMPARE(icon.pixmap(size).toImage().convertToFormat(img.format()), img);
         int opaque = 0;
         for (int y = 0; y < img.height(); ++y)
           for (int x = 0; x < img.width(); ++x) {
@@ -129,15 +134,25 @@ class TrayTest : public QObject {
             QVERIFY2(alpha == 0 || alpha == 255, qPrintable(file));
             opaque += alpha == 255;
           }
-        QVERIFY2(opaque > side * side / 8 && opaque < side * side, qPrintable(file));
+        QVERIFY2(opaque > img.width() * img.height() / 8 && opaque < img.width() * img.height(),
+                 qPrintable(file));
       }
+      // Between two drawn sizes: the larger one scaled down; above all: the largest; at 200 %:
+      // the drawing of twice the size.
+      QCOMPARE(icon.pixmap(20).size(), QSize(20, 20));
+      QCOMPARE(icon.pixmap(128).size(), QSize(64, 64));
+      const QPixmap hidpi = icon.pixmap(QSize(16, 16), 2.0);
+      QCOMPARE(hidpi.size(), QSize(32, 32));
+      QCOMPARE(hidpi.devicePixelRatio(), 2.0);
+      QImage hidpiImage = hidpi.toImage().convertToFormat(QImage::Format_ARGB32);
+      hidpiImage.setDevicePixelRatio(1);
+      QCOMPARE(hidpiImage, QPixmap(QString(":/images/%1-32.xpm").arg(name))
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32));
     }
     // Past the end: the last picture.
     QVERIFY(images.Icon(9).cacheKey() == images.Icon(8).cacheKey());
     QVERIFY(images.Icon(1000).cacheKey() == images.Icon(8).cacheKey());
-    const QIcon main = QApplication::windowIcon();
-    QVERIFY(main.availableSizes().contains(QSize(16, 16)));
-    QVERIFY(main.availableSizes().contains(QSize(32, 32)));
   }
 
   void trayAtStart() {

@@ -10,11 +10,11 @@
 // ui/traymenu.h).
 enum ImageIndex { kImgOffline = 0, kImgOnline = 1 };
 
-// Loads the nine pictures of the tray icon and the menu, compiled into the program, each with
-// its double-size version.
+// The nine pictures of the tray icon and the menu, compiled into the program, each drawn at
+// 16, 22, 24, 32, 48 and 64 pixels; each size is read when it is first needed.
 platform::ImageList LoadImageList();
 
-// The program's icon (16 x 16 and 32 x 32): the windows' icon and the desktop entry's.
+// The program's icon, at the same sizes: the windows' icon and the desktop entry's.
 QIcon LoadMainIcon();
 
 // One of the pictures compiled into the program, by its resource path (":/images/name.xpm").

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the tray and menu pictures and the program icon as XPM files.
 
-Every picture is a list of shapes in a 16 x 16 (or 32 x 32 for the large program icon) grid,
-painted in order; a shape painted with colour None cuts a hole. Each picture is drawn at its
-own size and at twice that size (name@2x.xpm) for HiDPI screens. Pixels are either opaque or
-fully transparent. Run from anywhere: it writes into resources/images/, and the program icon
-also as PNG files into resources/icons/ (ombrivo-16.png, ombrivo-32.png) for the desktop entry.
+Every picture is a list of shapes in a 16 x 16 (or 32 x 32 for the program icon) grid, painted
+in order; a shape painted with colour None cuts a hole. Each picture is drawn at every size a
+panel, a menu or a window manager asks for (SIZES: name-16.xpm to name-64.xpm), each from the
+same shapes, so that no host has to scale one up. Pixels are either opaque or fully
+transparent. Run from anywhere: it writes into resources/images/, and the program icon also as
+PNG files into resources/icons/ (ombrivo-16.png to ombrivo-64.png) for the desktop entry.
 """
 import math
 import os
@@ -98,9 +99,13 @@ def grow(f, w):
     return lambda x, y: f(x, y) - w
 
 
+SIZES = (16, 22, 24, 32, 48, 64)
+
+
 # --- painting -----------------------------------------------------------------------------
-def render(size, scale, layers):
-    n = size * scale
+def render(grid, n, layers):
+    """The shapes of a grid x grid picture painted on n x n pixels."""
+    scale = n / grid
     px = [[None] * n for _ in range(n)]
     for colour, shape in layers:
         for j in range(n):
@@ -120,7 +125,7 @@ def write_xpm(path, name, px):
     lines += [f'"{key[c]} c {c}",' for c in colours]
     rows = ['"' + "".join("." if c is None else key[c] for c in row) + '"' for row in px]
     lines += [r + "," for r in rows[:-1]] + [rows[-1]]
-    ident = name.replace("@", "_")
+    ident = name.replace("-", "_")
     with open(path, "w") as f:
         f.write(f"/* XPM */\nstatic const char* {ident}[] = {{\n" + "\n".join(lines) + "\n};\n")
 
@@ -229,15 +234,14 @@ def main_icon(size):
 
 
 def main():
-    for name, (size, layers) in PICTURES.items():
-        for scale, suffix in ((1, ""), (2, "@2x")):
-            write_xpm(os.path.join(OUT, name + suffix + ".xpm"), name + suffix, render(size, scale, layers))
+    for name, (grid, layers) in PICTURES.items():
+        for n in SIZES:
+            write_xpm(os.path.join(OUT, f"{name}-{n}.xpm"), f"{name}-{n}", render(grid, n, layers))
     os.makedirs(ICONS, exist_ok=True)
-    for size in (16, 32):
-        px = render(size, 1, main_icon(size))
-        write_xpm(os.path.join(OUT, f"mainicon{size}.xpm"), f"mainicon{size}", px)
-        write_png(os.path.join(ICONS, f"ombrivo-{size}.png"), px)
-    write_xpm(os.path.join(OUT, "mainicon32@2x.xpm"), "mainicon32@2x", render(32, 2, main_icon(32)))
+    for n in SIZES:
+        px = render(32, n, main_icon(32))
+        write_xpm(os.path.join(OUT, f"mainicon-{n}.xpm"), f"mainicon-{n}", px)
+        write_png(os.path.join(ICONS, f"ombrivo-{n}.png"), px)
 
 
 if __name__ == "__main__":

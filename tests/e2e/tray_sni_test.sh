@@ -64,6 +64,9 @@ check "first poll: one connection each" polls_are 1/1
 wait_until 5 sh -c "'$tool' tooltip | grep -q 'Game: Online'"
 check "tooltip of the poll" test "$("$tool" tooltip)" = $'Login: Online\nGame: Online'
 check "icon in colour: endpoint 1 online" test "$("$tool" icon)" = colour
+check "icon offered at every size a panel draws ($("$tool" icon-sizes))" \
+  test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
+check "the item's title" test "$("$tool" title)" = Ombrivo
 
 expected='R&D__1|standard|icon
 |separator|

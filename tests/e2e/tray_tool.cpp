@@ -7,6 +7,8 @@
 //                                  session bus ("service/path"), empty when there is none
 //   tray_tool tooltip              the item's tooltip text
 //   tray_tool icon                 "colour" or "grey": the item's largest icon picture
+//   tray_tool icon-sizes           the sizes of the item's icon pictures, e.g. "16 22 24"
+//   tray_tool title                the item's title
 //   tray_tool activate N GAP_MS    call the item's Activate N times, GAP_MS apart
 //   tray_tool menu                 the item's DBusMenu tree, one "label|type|icon" line per
 //                                  entry, entries of a submenu indented by two blanks
@@ -264,6 +266,23 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(Describe(pixmaps)));
     return 0;
   }
+  if (cmd == "icon-sizes" && SplitItem(&service, &path)) {
+    const auto v = Property(service, path, kItemIface, "IconPixmap");
+    if (!v) return 1;
+    QList<Pixmap> pixmaps;
+    v->variant().value<QDBusArgument>() >> pixmaps;
+    QStringList sizes;
+    for (const Pixmap& p : pixmaps)
+      sizes << (p.w == p.h ? QString::number(p.w) : QString("%1x%2").arg(p.w).arg(p.h));
+    std::printf("%s\n", qPrintable(sizes.join(' ')));
+    return 0;
+  }
+  if (cmd == "title" && SplitItem(&service, &path)) {
+    const auto v = Property(service, path, kItemIface, "Title");
+    if (!v) return 1;
+    std::printf("%s\n", qPrintable(v->variant().toString()));
+    return 0;
+  }
   if (cmd == "activate" && args.size() == 3 && SplitItem(&service, &path)) {
     // Sent without waiting for the replies, so that the calls are as close as asked.
     for (int i = 0; i < args[1].toInt(); ++i) {
@@ -297,6 +316,7 @@ int main(int argc, char** argv) {
   std::fprintf(
       stderr,
       "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
+      "icon-sizes | title | "
       "activate N GAP_MS | menu | click LABEL\n");
   return 2;
 }
