@@ -14,6 +14,11 @@ class QAction;
 class QLabel;
 class QMenu;
 
+// What screen readers say of the status window: "Login: Online, Game: Offline" from the names
+// ("Login:") and states of the two lines.
+QString SpokenStatus(const QString& name1, const QString& status1, const QString& name2,
+                     const QString& status2);
+
 // The status window. It also owns every component of the program: the TCP client, the poll
 // timer, the tray icon with its menu and pictures, and the sound player. Its handlers are
 // defined beside the subsystem they belong to (app/, monitor/, config/, ui/).
@@ -93,11 +98,13 @@ class TfrmMain : public platform::Form {
   void FormDblClick(QObject* Sender);
   void Image1DblClick(QObject* Sender);
   // Sets a text of the window; the text takes the width it needs and the window grows with it.
+  // The window's accessible name and description say both lines (SpokenStatus).
   void SetCaption(QLabel* label, const QString& text);
 
  private:
   void CreateWindowContent();  // ui/statuswindow.cpp
   void CreatePopupMenu();      // ui/traymenu.cpp
   void FitToContent();         // ui/statuswindow.cpp
+  void UpdateSpokenStatus();   // ui/statuswindow.cpp
   bool alphaBlend_ = true;
 };

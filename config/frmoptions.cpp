@@ -76,6 +76,12 @@ TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   // Escape do nothing, as no button is the form's default or cancel button.
   for (QPushButton* button : {Button1, Button2}) button->setAutoDefault(true);
 
+  // For screen readers: a dialog, whose fields are named by their labels (the check boxes
+  // and buttons by their captions).
+  SetAccessibleRole(QAccessible::Dialog);
+  Label1->setBuddy(tedit);
+  Label2->setBuddy(redit);
+
   setTabOrder(cb, tedit);
   setTabOrder(tedit, redit);
   setTabOrder(redit, Button1);

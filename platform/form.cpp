@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -14,6 +15,26 @@
 #include "platform/x11hints.h"
 
 namespace platform {
+
+namespace {
+
+// Gives a form with a role of its own that role; every other object Qt's own interface.
+QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
+  auto* form = qobject_cast<Form*>(object);
+  if (form == nullptr || form->AccessibleRole() == QAccessible::NoRole) return nullptr;
+  return new QAccessibleWidget(form, form->AccessibleRole());
+}
+
+}  // namespace
+
+void Form::SetAccessibleRole(QAccessible::Role role) {
+  static const bool installed = [] {
+    QAccessible::installFactory(FormAccessible);
+    return true;
+  }();
+  (void)installed;
+  accessibleRole_ = role;
+}
 
 Form::Form(QWidget* parent) : QWidget(parent) {
   // Mouse input of the children passes here first, so the hit-test answer and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QHash>
 #include <QMargins>
 #include <QPoint>
@@ -52,6 +53,11 @@ class Form : public QWidget {
   std::function<void()> OnDblClick;
   void SetDblClickHandler(QWidget* control, std::function<void()> handler);
 
+  // What the window is to screen readers (over AT-SPI): a plain window (the default) or, say,
+  // QAccessible::Dialog. Set it before the window is first shown.
+  void SetAccessibleRole(QAccessible::Role role);
+  QAccessible::Role AccessibleRole() const { return accessibleRole_; }
+
   // Runs OnCloseQuery; true when the window may close.
   bool CloseQuery();
 
@@ -75,6 +81,7 @@ class Form : public QWidget {
 
   bool wasActivated_ = false;
   QHash<QWidget*, std::function<void()>> dblClickHandlers_;
+  QAccessible::Role accessibleRole_ = QAccessible::NoRole;
 
   // The drag that follows a left-button press in a Caption area when no window manager
   // moves the window.

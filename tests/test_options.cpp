@@ -1,5 +1,6 @@
 // The options dialog: what it shows, what OK applies, Cancel, its layout and its placement.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -295,6 +296,24 @@ class OptionsTest : public QObject {
     QCOMPARE(f->tedit->maxLength(), std::numeric_limits<int>::max());
     QVERIFY(f->tedit->validator() == nullptr && f->redit->validator() == nullptr);
     QVERIFY(!f->Button1->isDefault() && !f->Button2->isDefault());
+
+    // What screen readers are told: a dialog whose fields are named by their labels and whose
+    // check boxes and buttons by their captions.
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(f);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), "Options");
+    for (const auto& [w, role, name] : {std::tuple<QWidget*, QAccessible::Role, QString>{
+                                            f->tedit, QAccessible::EditableText, "Timeout (msec):"},
+                                        {f->redit, QAccessible::EditableText, "Refresh (sec):"},
+                                        {f->cb, QAccessible::CheckBox, "Transparent Status Window"},
+                                        {f->pscb, QAccessible::CheckBox, "Play Sound when Online"},
+                                        {f->Button1, QAccessible::Button, "OK"}}) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+      QVERIFY(a != nullptr);
+      QCOMPARE(a->role(), role);
+      QCOMPARE(a->text(QAccessible::Name), name);
+    }
   }
 
   // Tab runs cb, tedit, redit, OK, Cancel, pscb and round again; the first is focused first.

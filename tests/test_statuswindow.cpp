@@ -140,6 +140,25 @@ class StatusWindowTest : public QObject {
     QVERIFY(!Busy);
   }
 
+  // Screen readers get both lines as the window's name and description; a probe under way
+  // ("Looking") changes neither, so that only results are announced.
+  void spokenStatus() {
+    ShowStarted("Name1=Auth\n");
+    QCOMPARE(frmMain->accessibleName(), "Auth: Online, Game: Online");
+    QCOMPARE(frmMain->accessibleDescription(), frmMain->accessibleName());
+    QStringList namesInPumps;
+    QTimer::singleShot(0, [&] { namesInPumps << frmMain->accessibleName(); });
+    server_.reset();  // both endpoints refuse from now on
+    frmMain->TimerTimer(nullptr);
+    QCOMPARE(frmMain->l_s1->text(), "Online");  // refusals within the grace still count
+    frmMain->TimerTimer(nullptr);
+    frmMain->TimerTimer(nullptr);
+    QCOMPARE(frmMain->l_s1->text(), "Offline");
+    QCOMPARE(namesInPumps, QStringList{"Auth: Online, Game: Online"});
+    QCOMPARE(frmMain->accessibleName(), "Auth: Offline, Game: Offline");
+    QCOMPARE(SpokenStatus("A:", "???", "B:", "Online"), "A: ???, B: Online");
+  }
+
   // Every text fits its 13-pixel row; a long name runs into the status column and a text
   // past the picture widens the window, whose part beyond the picture is button face.
   void textsFitAndLongTextsWiden() {

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
+#include "monitor/pollstatus.h"
 #include "platform/x11hints.h"
 #include "ui/dragstrip.h"
 #include "ui/imagelist.h"
@@ -72,6 +73,7 @@ void TfrmMain::CreateWindowContent() {
   l_s2 = MakeText(this, QStringLiteral("???"), 72, 24);
   SetAlphaBlend(true);
   FitToContent();
+  UpdateSpokenStatus();
 }
 
 void TfrmMain::SetAlphaBlend(bool on) {
@@ -83,6 +85,23 @@ void TfrmMain::SetCaption(QLabel* label, const QString& text) {
   label->setText(text);
   FitText(label);
   FitToContent();
+  UpdateSpokenStatus();
+}
+
+QString SpokenStatus(const QString& name1, const QString& status1, const QString& name2,
+                     const QString& status2) {
+  return name1 + u' ' + status1 + QStringLiteral(", ") + name2 + u' ' + status2;
+}
+
+void TfrmMain::UpdateSpokenStatus() {
+  // A probe under way is no news: the last result stands until the next one.
+  const QString looking = QString::fromLatin1(LookOf(EndpointStatus::Looking).text);
+  if (l_s1->text() == looking || l_s2->text() == looking) return;
+  const QString spoken = SpokenStatus(Label1->text(), l_s1->text(), Label2->text(), l_s2->text());
+  if (spoken == accessibleName()) return;
+  // Each change of the name is sent to screen readers, which announce it.
+  setAccessibleName(spoken);
+  setAccessibleDescription(spoken);
 }
 
 // The window is as large as the rectangle its content covers.
