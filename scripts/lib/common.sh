@@ -356,6 +356,8 @@ stop_sni_host() {
 }
 
 # --- whole desktops: GNOME Shell 43 (X11) with the AppIndicator extension, KDE Plasma 5.27 ------
+# (GNOME's AppIndicator extension draws tray icons at opacity 240 by default; the test session
+# draws them opaque, so that a test can compare their pixels.)
 # start_gnome_desktop and start_plasma_desktop start Xvfb, a private session (HOME, session
 # bus) and the desktop's own parts on it, each waited for until it does what the tests need
 # and started again (three tries) when it does not; on failure desktop_report says why.
@@ -440,7 +442,8 @@ start_gnome_desktop() {
     gsettings set org.gnome.desktop.interface enable-animations false &&
     gsettings set org.gnome.desktop.screensaver lock-enabled false &&
     gsettings set org.gnome.desktop.session idle-delay 0 &&
-    gsettings set org.gnome.desktop.notifications show-banners false ||
+    gsettings set org.gnome.desktop.notifications show-banners false &&
+    gsettings set org.gnome.shell.extensions.appindicator icon-opacity 255 ||
     { log "gsettings could not set up the GNOME session"; desktop_report; return 1; }
   retry 3 start_gnome_shell && return 0
   desktop_report
@@ -476,17 +479,26 @@ start_plasma_parts() {
   kded5 >>"$DESKTOP_LOGS/kded5.log" 2>&1 &
   KDED_PID=$!
   await_part "$KDED_PID" kded5 kded_ready || return 1
-  plasmashell --no-respawn >>"$DESKTOP_LOGS/plasmashell.log" 2>&1 &
+  env ${PLASMA_A11Y:+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1} plasmashell --no-respawn \
+    >>"$DESKTOP_LOGS/plasmashell.log" 2>&1 &
   DESKTOP_SHELL_PID=$!
   await_part "$DESKTOP_SHELL_PID" plasmashell plasma_ready || { DESKTOP_SHELL_PID=; return 1; }
 }
 
+# start_plasma_desktop [--a11y]: with --a11y the accessibility bus is started first and
+# plasmashell puts its objects on it (the menus it draws for tray items among them).
+PLASMA_A11Y=
 start_plasma_desktop() {
+  PLASMA_A11Y=
   DESKTOP_LOGS=$(mktemp -d "${TMPDIR:-/tmp}/ombrivo-desktop.XXXXXX")
   retry 3 start_xvfb || { desktop_report; return 1; }
   new_session_home
   start_session_bus || { desktop_report; return 1; }
   DESKTOP_PIDS+=("$SESSION_BUS_PID")
+  if [ "${1:-}" = --a11y ]; then
+    PLASMA_A11Y=1
+    start_a11y_bus || { desktop_report; return 1; }
+  fi
   export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE \
     XDG_SESSION_DESKTOP=KDE XDG_SESSION_TYPE=x11
   printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' >"$HOME/.config/kscreenlockerrc"
@@ -503,4 +515,166 @@ start_plasma_desktop() {
   done
   desktop_report
   return 1
+}
+
+# --- the accessibility bus (AT-SPI), as a screen reader's session has it ------------------------
+# start_a11y_bus needs a session bus (start_sni_host, start_gnome_desktop, start_plasma_desktop
+# or start_session_bus). Programs started afterwards with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# (Qt) or by themselves (GTK) put their objects on it, where tests/e2e/a11y_tool.py reads them.
+A11Y_PID=
+a11y_bus_ready() {
+  alive "$A11Y_PID" && gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.a11y.Bus.GetAddress 2>/dev/null | grep -q unix
+}
+start_a11y_bus() {
+  local log=/dev/null
+  [ -n "$DESKTOP_LOGS" ] && log="$DESKTOP_LOGS/at-spi.log"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >>"$log" 2>&1 &
+  A11Y_PID=$!
+  wait_until "$DESKTOP_WAIT" a11y_bus_ready || { log "the accessibility bus did not start"; return 1; }
+}
+stop_a11y_bus() {
+  [ -n "$A11Y_PID" ] && end_pids "$A11Y_PID"
+  A11Y_PID=
+}
+
+# --- the opening of a desktop test script -------------------------------------------------------
+# begin_desktop_test [--no-tray | --sni | --gnome | --plasma [--a11y]]: makes the scratch folder `work`
+# and the list `pids` of the script's own processes (servers, the program), arranges that they,
+# the accessibility bus and the desktop are ended and `work` removed however the script ends
+# (a signal or a closed output included), and starts the desktop: Xvfb, openbox and trayer;
+# with --sni also xfce4-panel as a StatusNotifierItem host; --gnome and --plasma the whole
+# desktop instead; --no-tray no tray host at all. A script that defines on_test_exit has it
+# called first, with the script's exit status. Exits the script when the desktop does not come
+# up.
+begin_desktop_test() {
+  work=$(mktemp -d)
+  pids=()
+  trap end_desktop_test EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap '' PIPE
+  case ${1:-} in
+    --gnome) start_gnome_desktop || exit 1 ;;
+    --plasma) start_plasma_desktop "${@:2}" || exit 1 ;;
+    --no-tray) start_desktop --no-tray || exit 1 ;;
+    --sni) { start_desktop && start_sni_host; } || exit 1 ;;
+    *) start_desktop || exit 1 ;;
+  esac
+  log "desktop up after $SECONDS s"
+}
+end_desktop_test() {
+  local rc=$?
+  declare -F on_test_exit >/dev/null && on_test_exit "$rc"
+  end_pids "${pids[@]}"
+  stop_a11y_bus
+  stop_sni_host
+  stop_desktop
+  rm -rf "$work"
+}
+
+# --- the program's icon in an XEmbed tray (trayer), used with the mouse -------------------------
+# xembed_icon: the window of the program's icon in trayer's panel; nothing while there is none.
+xembed_icon() {
+  local panel
+  panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
+}
+
+# program_menu_shown: a menu of the program is open (a viewable window of the program that the
+# window manager does not manage).
+program_menu_shown() {
+  local w
+  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
+      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+
+# choose_from_tray_menu ICON N: opens the tray menu with a right click on the icon's window ICON
+# and chooses its Nth command (separators do not count: 1 is the server's title, 4 Refresh,
+# 6 Options, 8 Quit) with the arrow keys.
+# A right press soon after a menu command (within about a second of Refresh, say) is now and
+# then answered by no menu: the press is tried again, three times at most.
+program_menu_closed() { ! program_menu_shown; }
+choose_from_tray_menu() {
+  local i X Y WIDTH HEIGHT SCREEN WINDOW
+  wait_until 5 program_menu_closed
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  for i in 1 2 3; do
+    xdotool click 3
+    wait_until 1 program_menu_shown && break
+  done
+  program_menu_shown || { echo "tray menu did not open"; return 1; }
+  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  xdotool key Return
+}
+
+# --- the program's item on GNOME's and Plasma's own trays -------------------------------------
+# colour_box IMAGE X Y W H COLOUR...: where in the region X Y W H of IMAGE the pixels of any of
+# the colours ("#RRGGBB") are, as "X Y W H COUNT" in the image's coordinates: their bounding
+# box and how many there are. Nothing when there are none.
+colour_box() {
+  local image=$1 x=$2 y=$3 w=$4 h=$5
+  shift 5
+  convert "$image" -crop "${w}x$h+$x+$y" +repage txt:- 2>/dev/null |
+    awk -v x0="$x" -v y0="$y" -v colours="$*" '
+      BEGIN { n = split(colours, c, " "); for (i = 1; i <= n; i++) want[toupper(c[i])] = 1 }
+      NR > 1 && ($3 in want) {
+        split($1, p, "[,:]"); px = p[1] + x0; py = p[2] + y0; count++
+        if (count == 1 || px < l) l = px; if (count == 1 || px > r) r = px
+        if (count == 1 || py < t) t = py; if (count == 1 || py > b) b = py
+      }
+      END { if (count) print l, t, r - l + 1, b - t + 1, count }'
+}
+
+# gnome_tray_item_box: "X Y W H" of the program's button in GNOME's top bar (the AppIndicator
+# extension's, found over Eval); nothing while there is none.
+gnome_tray_item_box() {
+  gnome_eval 'Object.keys(Main.panel.statusArea).filter(k => k.includes("appindicator"))
+    .map(k => Main.panel.statusArea[k]).filter(a => a.visible).map(a => {
+      const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_size();
+      return [x, y, w, h].map(Math.round).join(" "); })[0] || ""' | tr -d '"'
+}
+
+# gnome_tray_menu: the captions of the menu the shell shows for the program's button, "|"
+# between them, "-" for a separator, a submenu's in "[...]" after its own.
+gnome_tray_menu() {
+  gnome_eval 'const caption = i =>
+      i instanceof imports.ui.popupMenu.PopupSeparatorMenuItem ? "-" : i.label.text;
+    Object.keys(Main.panel.statusArea).filter(k => k.includes("appindicator"))
+    .map(k => Main.panel.statusArea[k].menu._getMenuItems().map(i => caption(i) +
+      (i.menu && i.menu._getMenuItems ? "[" + i.menu._getMenuItems().map(caption).join("|") +
+       "]" : "")).join("|"))[0] || ""' | tr -d '"'
+}
+
+# gnome_tray_menu_open: whether that menu is open.
+gnome_tray_menu_open() {
+  [ "$(gnome_eval 'Object.keys(Main.panel.statusArea).filter(k => k.includes("appindicator"))
+    .some(k => Main.panel.statusArea[k].menu.isOpen)')" = true ]
+}
+
+# gnome_tray_menu_item_box CAPTION: "X Y W H" of that menu entry while the menu is open.
+gnome_tray_menu_item_box() {
+  local caption=${1//\\/\\\\}
+  caption=${caption//\"/\\\"}
+  gnome_eval "Object.keys(Main.panel.statusArea).filter(k => k.includes(\"appindicator\"))
+    .map(k => Main.panel.statusArea[k].menu._getMenuItems()
+      .filter(i => i.label && i.label.text === \"$caption\").map(i => {
+        const [x, y] = i.get_transformed_position(); const [w, h] = i.get_transformed_size();
+        return [x, y, w, h].map(Math.round).join(\" \"); })[0]).filter(b => b)[0] || \"\"" |
+    tr -d '"'
+}
+
+# plasma_tray_item_box COLOUR...: "X Y W H COUNT" of the pixels of those colours in Plasma's
+# bottom panel (its last 44 rows), from a screenshot; nothing when none is there.
+plasma_tray_item_box() {
+  local shot
+  shot=$(mktemp --suffix=.png)
+  import -window root "$shot" 2>/dev/null
+  colour_box "$shot" 0 724 1024 44 "$@"
+  rm -f "$shot"
 }

@@ -8,17 +8,7 @@ set -u
 ombrivo=$1 tool=$2
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  end_pids "${pids[@]}"
-  stop_sni_host
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_desktop || exit 1
+begin_desktop_test
 export SDL_AUDIODRIVER=dummy
 
 # A port nobody listens on (it listened for no time at all): both endpoints are offline at once.

@@ -11,8 +11,6 @@ ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 art="$OMBRIVO_ROOT/resources/images"
 
-work=$(mktemp -d)
-pids=()
 app= win= finished=
 report() {
   echo "--- program output:"
@@ -20,23 +18,13 @@ report() {
   [ -n "$app" ] && ! alive "$app" && echo "(the program has ended)"
   desktop_report "$win"
 }
-cleanup() {
-  local rc=$?
+on_test_exit() {
   if [ -z "$finished" ]; then
-    echo "FAIL!  : the test ended early (status $rc)"
+    echo "FAIL!  : the test ended early (status $1)"
     report
   fi
-  end_pids "${pids[@]}"
   stop_sound
-  stop_desktop
-  rm -rf "$work"
 }
-trap cleanup EXIT
-# A signal or a closed output still runs the clean-up: nothing started here is left behind.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap '' PIPE
 
 # geometry WINDOW: sets GX GY (position on the screen), GW GH (size) and GMAP (map state);
 # -1 and "gone" when the window does not exist.
@@ -106,7 +94,7 @@ give_up() {
   exit 1
 }
 
-start_desktop || exit 1
+begin_desktop_test
 start_sound || { echo "FAIL!  : the sound server did not start"; finished=1; exit 1; }
 
 # Both endpoints refuse at first, so both are offline (a refusal counts as online only after a

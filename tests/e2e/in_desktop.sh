@@ -3,14 +3,7 @@
 # usage: in_desktop.sh PROGRAM [ARGS...]
 set -u
 source "$(dirname "$0")/../../scripts/lib/common.sh"
-trap stop_desktop EXIT
-# A signal or a closed output still runs the clean-up: nothing started here is left behind.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap '' PIPE
-start_desktop || exit 1
-log "desktop up after $SECONDS s"
+begin_desktop_test
 # Bounded, so that a program that hangs (at its exit, say) is reported here and not only by
 # CTest's time-out, which would leave nothing to go on.
 timeout -k 5 "${IN_DESKTOP_LIMIT:-100}" env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@"

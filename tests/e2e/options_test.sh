@@ -8,16 +8,7 @@ set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  end_pids "${pids[@]}"
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_desktop || exit 1
+begin_desktop_test
 
 "$tool" listen 0 0 >"$work/port1"
 "$tool" listen 0 0 >"$work/port2"
@@ -40,36 +31,14 @@ start_program() {
   (cd "$work" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
   app=$!
   pids+=($app)
-  local panel
-  wait_until 15 sh -c "xwininfo -root -tree | awk '/\"panel\"/ {print \$1; exit}' | grep -q ."
-  panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
-  wait_until 15 sh -c "xwininfo -tree -id '$panel' | grep -q ombrivo"
-  icon=$(xwininfo -tree -id "$panel" | awk '/ombrivo/ {print $1; exit}')
+  wait_until 15 has_icon
+  icon=$(xembed_icon)
   # The first poll runs at the first activation; wait for it, so that timed polls come next.
   wait_until 10 sh -c "test \$(wc -l <'$work/accepts1') -gt $before"
 }
 
-# The program's popup menu is shown: a viewable top-level window of the program that the
-# window manager does not manage.
-menu_shown() {
-  local w
-  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
-      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
-  done
-  return 1
-}
-
-# Opens the tray menu with a right click on the icon and chooses its Nth command (separators
-# do not count) with the arrow keys.
-choose_from_menu() {
-  local n=$1 i
-  eval "$(xdotool getwindowgeometry --shell "$icon")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  wait_until 5 menu_shown || { echo "tray menu did not open"; return 1; }
-  for ((i = 0; i < n; i++)); do xdotool key Down; done
-  xdotool key Return
-}
+has_icon() { [ -n "$(xembed_icon)" ]; }
+choose_from_menu() { choose_from_tray_menu "$icon" "$1"; }
 OPTIONS=6 QUIT=8
 
 dialog() { xdotool search --onlyvisible --name '^Options' 2>/dev/null | head -n 1; }

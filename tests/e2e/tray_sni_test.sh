@@ -8,18 +8,7 @@ set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  end_pids "${pids[@]}"
-  stop_sni_host
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_desktop || exit 1
-start_sni_host || exit 1
+begin_desktop_test --sni
 
 listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
   rm -f "$work/port$1"

@@ -124,6 +124,8 @@ bool SplitItem(QString* service, QString* path) {
   const int slash = item.indexOf('/');
   if (slash <= 0) return false;
   *service = item.left(slash);
+  // GNOME's AppIndicator extension lists its items as "service@/path".
+  if (service->endsWith('@')) service->chop(1);
   *path = item.mid(slash);
   return true;
 }

@@ -7,16 +7,7 @@ set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  end_pids "${pids[@]}"
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_desktop || exit 1
+begin_desktop_test
 
 # Two loopback servers that count the connections they get.
 for n in 1 2; do

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real program as a screen reader reads it over AT-SPI (the accessibility bus of a private
+# session, Qt's bridge switched on as it is when a screen reader runs): the status window's
+# name and description say both lines, a new result is announced as a change of that name, and
+# the options dialog, opened from the tray menu, is a dialog whose fields are named by their
+# labels and whose check boxes by their captions.
+# usage: a11y_test.sh OMBRIVO E2E_TOOL
+set -u
+ombrivo=$1 tool=$2
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
+
+app=
+on_test_exit() {
+  [ "$failures" -eq 0 ] && [ "$1" -eq 0 ] && return
+  echo "--- program output:"
+  cat "$work/ombrivo.log" 2>/dev/null
+  echo "--- what AT-SPI shows of it:"
+  "${a11y[@]}" tree Ombrivo 2>&1 | head -n 40
+}
+begin_desktop_test
+new_session_home
+start_session_bus || exit 1
+DESKTOP_PIDS+=("$SESSION_BUS_PID")
+start_a11y_bus || exit 1
+
+# Endpoint 2 accepts; endpoint 1 refuses until its server is started further down.
+port1=$("$tool" listen 0 0) port2=$("$tool" listen 0 0)
+"$tool" listen "$port2" 120 >"$work/accepts2" &
+pids+=("$!")
+wait_until 5 test -s "$work/accepts2"
+cp "$ombrivo" "$work/ombrivo"
+printf '[Server]\nTitle=A11y\nPort1=%s\nPort2=%s\n' "$port1" "$port2" >"$work/server.ini"
+printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
+(cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy exec ./ombrivo \
+  >>"$work/ombrivo.log" 2>&1) &
+app=$!
+pids+=("$app")
+
+window_line() { "${a11y[@]}" tree Ombrivo 2>/dev/null | grep -E '^  [a-z ]+\|Login: ' | head -n 1; }
+wait_until 20 sh -c "'${a11y[0]}' '${a11y[1]}' tree Ombrivo | grep -q 'Login: Offline, Game: Online'"
+check "status window: name and description say both lines ($(window_line))" \
+  test "$(window_line)" = "  frame|Login: Offline, Game: Online|Login: Offline, Game: Online"
+
+wait_until 10 test -n "$(xembed_icon)"
+icon=$(xembed_icon)
+"${a11y[@]}" names Ombrivo 20 >"$work/names" &
+listener=$!
+pids+=("$listener")
+wait_until 10 grep -q listening "$work/names"
+"$tool" listen "$port1" 120 >"$work/accepts1" &
+pids+=("$!")
+wait_until 5 test -s "$work/accepts1"
+choose_from_tray_menu "$icon" 4  # Refresh
+wait_until 10 grep -q 'Login: Online, Game: Online' "$work/names"
+check "a new result is announced: $(sed 1d "$work/names" | tr '\n' ';')" \
+  test "$(sed 1d "$work/names")" = "Login: Online, Game: Online"
+
+choose_from_tray_menu "$icon" 6  # Options
+wait_until 10 sh -c "'${a11y[0]}' '${a11y[1]}' tree Ombrivo dialog >/dev/null"
+"${a11y[@]}" tree Ombrivo dialog >"$work/dialog"
+check "the options dialog is a dialog: $(head -n 1 "$work/dialog")" \
+  grep -qx 'dialog|Options|' "$work/dialog"
+for want in 'check box|Transparent Status Window|' 'check box|Play Sound when Online|' \
+  'text|Timeout (msec):||labelled by Timeout (msec):' 'text|Refresh (sec):||labelled by Refresh (sec):' \
+  'push button|OK|' 'push button|Cancel|'; do
+  check "in the dialog: $want" grep -qx "  $want" "$work/dialog"
+done
+[ "$failures" -eq 0 ] || cat "$work/dialog"
+
+choose_from_tray_menu "$icon" 8  # Quit
+wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
+check "Quit from the tray menu ends the program" sh -c "! kill -0 $app 2>/dev/null"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Reads the desktop's accessibility tree over AT-SPI, as a screen reader does.
+
+  a11y_tool.py tree APP [ROLE]   the tree of the application named APP (of its first object of
+                                 ROLE, e.g. "dialog"): one "role|name|description" line per
+                                 object, children indented by two blanks; text fields also say
+                                 the name of the label that labels them ("labelled by NAME")
+  a11y_tool.py menu APP          the names of the items of APP's menu that is shown, one a line
+                                 (a separator as "-")
+  a11y_tool.py names APP SECONDS the accessible names APP announces (name-change events of its
+                                 windows) within SECONDS, one a line, printed as they come
+
+Exits 1 when the application or the object is not there.
+"""
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+
+def find_app(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def walk(obj, depth=0):
+    yield obj, depth
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def labelled_by(obj):
+    for relation in obj.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            for i in range(relation.getNTargets()):
+                return relation.getTarget(i).name
+    return None
+
+
+def line(obj, depth):
+    text = "  " * depth + f"{obj.getRoleName()}|{obj.name}|{obj.description}"
+    label = labelled_by(obj)
+    if label is not None:
+        text += f"|labelled by {label}"
+    return text
+
+
+def tree(app, role=None):
+    root = app
+    if role is not None:
+        root = next((o for o, _ in walk(app) if o.getRoleName() == role), None)
+        if root is None:
+            return 1
+    for obj, depth in walk(root):
+        print(line(obj, depth))
+    return 0
+
+
+def menu(app):
+    for obj, _ in walk(app):
+        if obj.getRoleName() not in ("menu", "popup menu"):
+            continue
+        if not obj.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        for i in range(obj.childCount):
+            item = obj.getChildAtIndex(i)
+            print("-" if item.getRoleName() == "separator" else item.name)
+        return 0
+    return 1
+
+
+def names(app_name, seconds):
+    loop = GLib.MainLoop()
+
+    def on_event(event):
+        try:
+            if event.host_application.name == app_name and event.source.getRoleName() in (
+                    "frame", "window", "dialog"):
+                print(event.source.name, flush=True)
+        except Exception:  # an object that is already gone
+            pass
+
+    pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+    print("listening", flush=True)
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+    return 0
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] not in ("tree", "menu", "names"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    if argv[1] == "names":
+        return names(argv[2], float(argv[3]))
+    app = find_app(argv[2])
+    if app is None:
+        return 1
+    if argv[1] == "tree":
+        return tree(app, argv[3] if len(argv) > 3 else None)
+    return menu(app)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# The real program on a whole desktop, headless: GNOME Shell 43 (X11) with its AppIndicator
+# extension, or KDE Plasma 5.27. The item the host shows: its title, its icon offered at every
+# size and drawn by the host as one of our drawings (not scaled), the captions of server.ini
+# exported over DBusMenu exactly as written and (on GNOME, read from the shell) drawn so; the
+# host's own menu, opened with a right click on the icon, with Refresh, Hide, Show and Quit
+# chosen in it; on Plasma also a double click (one poll) and a single click (the window shows)
+# on the icon. Leaves build/e2e-DESKTOP-icon.png and build/e2e-DESKTOP-menu.png.
+# usage: desktops_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR gnome|plasma
+# Run only when asked (OMBRIVO_ALL_DESKTOPS=1, as scripts/test --all-desktops and CI set it);
+# otherwise it says so and exits 77, which CTest reports as skipped.
+set -u
+ombrivo=$1 tool=$2 out=$3 desktop=$4
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+if [ "${OMBRIVO_ALL_DESKTOPS:-}" != 1 ]; then
+  echo "left out: the test on $desktop runs with scripts/test --all-desktops (or CI=true)"
+  exit 77
+fi
+art="$OMBRIVO_ROOT/resources/images"
+
+app=
+on_test_exit() {
+  [ "$failures" -eq 0 ] && [ "$1" -eq 0 ] && return
+  echo "--- program output:"
+  cat "$work/ombrivo.log" 2>/dev/null
+  desktop_report
+}
+case $desktop in
+  gnome) begin_desktop_test --gnome ;;
+  plasma) begin_desktop_test --plasma --a11y ;;
+  *) echo "usage: desktops_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR gnome|plasma" >&2; exit 2 ;;
+esac
+
+for n in 1 2; do
+  "$tool" listen 300 "$work/port$n" "$work/count$n" &
+  pids+=("$!")
+done
+wait_until 10 test -s "$work/port1" -a -s "$work/port2" || { echo "no listeners"; exit 1; }
+count() { cat "$work/count$1"; }
+polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
+
+cp "$ombrivo" "$work/ombrivo"
+printf '[Server]\nTitle=R&D && Co_1\nPort1=%s\nPort2=%s\nLName1=Tom & Jerry & Co\nLName2=A_B\n' \
+  "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
+(cd "$work" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+app=$!
+pids+=("$app")
+has_item() { [ -n "$("$tool" item)" ]; }
+wait_until 20 has_item
+check "registered with $desktop's host as a StatusNotifierItem" has_item
+wait_until 10 polls_are 1/1
+check "first poll: one connection each" polls_are 1/1
+# The status window (not Qt's 1x1 client leader, which has the same name).
+window() {
+  local w
+  for w in $(xdotool search --pid "$app" --name '^Ombrivo$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w" && return
+  done
+}
+wait_until 10 test -n "$(window)"
+win=$(window)
+viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+hidden() { ! viewable; }
+
+check "title: $("$tool" title)" test "$("$tool" title)" = Ombrivo
+if [ $desktop = plasma ]; then
+  # Plasma's System Tray names the item's button by its title, for screen readers too.
+  tray_button() {
+    /usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py" tree plasmashell 2>/dev/null |
+      grep -q '^ *push button|Ombrivo|'
+  }
+  wait_until 10 tray_button
+  check "Plasma's tray shows the item as \"Ombrivo\"" tray_button
+fi
+check "icon offered at every size: $("$tool" icon-sizes)" \
+  test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
+expected_menu='R&D && Co__1|standard|icon
+|separator|
+Show|standard|icon
+Hide|standard|icon
+|separator|
+Refresh|standard|icon
+Links|standard|icon
+  Tom & Jerry & Co|standard|icon
+  A__B|standard|icon
+  |separator|
+  Devo rur Uzozade|standard|icon
+|separator|
+Options|standard|icon
+About|standard|icon
+|separator|
+Quit|standard|icon'
+menu=$("$tool" menu)
+check "DBusMenu captions exactly as written (\"_\" doubled, \"&\" as it is)" \
+  test "$menu" = "$expected_menu"
+[ "$menu" = "$expected_menu" ] || diff <(echo "$expected_menu") <(echo "$menu")
+
+# --- the icon as the host draws it: the online picture (endpoint 1 accepts) ---------------------
+# How many opaque pixels a drawing has.
+opaque() { awk -F'"' 'NR == 3 { split($2, h, " "); colours = h[3] }
+  /^"/ { row++; if (row > colours + 1) { gsub(/\./, "", $2); n += length($2) } } END { print n }' "$1"; }
+online_colours=$(grep -o 'c #[0-9A-F]*' "$art/online-16.xpm" | cut -c3- | tr '\n' ' ')
+drawn_counts=" $(for s in 16 22 24 32 48 64; do opaque "$art/online-$s.xpm"; done | tr '\n' ' ')"
+shot="$work/shot.png"
+if [ $desktop = gnome ]; then
+  item_box() { gnome_tray_item_box; }
+else
+  # Plasma's panel: the online picture's skin and outline colours are in no other icon there.
+  # shellcheck disable=SC2086
+  item_box() { plasma_tray_item_box "#F2C8A0" "#202020"; }
+fi
+has_box() { [ -n "$(item_box)" ]; }
+wait_until 10 has_box
+read -r bx by bw bh _ <<<"$(item_box)"
+check "the host shows the icon (at $bx,$by, ${bw}x$bh), the online picture: $("$tool" icon)" \
+  test -n "${bx:-}" -a "$("$tool" icon)" = colour
+bx=${bx:-0} by=${by:-0} bw=${bw:-1} bh=${bh:-1}
+# The picture lies within the button (GNOME) or is the coloured box (Plasma, up to 64 pixels).
+if [ $desktop = plasma ]; then
+  cx=$((bx + bw / 2)) cy=$((by + bh / 2))
+  bx=$((cx - 32)) by=$((cy - 32)) bw=64 bh=64
+  [ $by -lt 0 ] && by=0
+fi
+# shellcheck disable=SC2086
+drawn_online() {
+  import -window root "$shot"
+  [ -n "$(colour_box "$shot" "$bx" "$by" "$bw" "$bh" $online_colours)" ]
+}
+wait_until 10 drawn_online
+# shellcheck disable=SC2086
+read -r _ _ iw ih pixels <<<"$(colour_box "$shot" "$bx" "$by" "$bw" "$bh" $online_colours)"
+check "drawn as our ${iw:-?}-pixel drawing, not scaled ($pixels pixels; drawings: $drawn_counts)" \
+  grep -q " ${pixels:-none} " <<<"$drawn_counts "
+convert "$shot" -crop 200x64+$((bx + bw / 2 - 100))+$((by + bh / 2 - 32)) +repage \
+  "$out/e2e-$desktop-icon.png"
+
+# --- the host's menu, opened with a right click on the icon -------------------------------------
+read -r ix iy iw ih _ <<<"$(item_box)"
+on_item() { xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)); }
+if [ $desktop = gnome ]; then
+  menu_open() { gnome_tray_menu_open; }
+else
+  # plasmashell draws the item's menu in a popup window of its own.
+  menu_open() {
+    local w
+    for w in $(xwininfo -root -children | awk '/"plasmashell"/ {print $1}'); do
+      xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' &&
+        [ "$(xwininfo -id "$w" | awk '/^  Height/ {print $2}')" -gt 100 ] && return 0
+    done
+    return 1
+  }
+fi
+menu_closed() { ! menu_open; }
+open_menu() {
+  local i
+  wait_until 5 menu_closed
+  on_item
+  for i in 1 2 3; do
+    xdotool click 3
+    wait_until 2 menu_open && return 0
+  done
+  return 1
+}
+# choose CAPTION N: chooses the entry with that caption, the Nth (separators do not count).
+choose() {
+  open_menu || { echo "the host's menu did not open"; return 1; }
+  if [ $desktop = gnome ]; then
+    local x y w h
+    read -r x y w h <<<"$(gnome_tray_menu_item_box "$1")"
+    [ -n "${x:-}" ] || { echo "no entry $1 in the shell's menu"; return 1; }
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  else
+    local i
+    for ((i = 0; i < $2; i++)); do xdotool key Down; done
+    xdotool key Return
+  fi
+}
+
+open_menu
+check "a right click on the icon opens the host's menu" menu_open
+sleep 0.5
+import -window root "$shot"
+cp "$shot" "$out/e2e-$desktop-menu.png"
+if [ $desktop = gnome ]; then
+  drawn=$(gnome_tray_menu)
+  want='R&D && Co_1|-|Show|Hide|-|Refresh|Links[Tom & Jerry & Co|A_B|-|Devo rur Uzozade]|-|Options|About|-|Quit'
+  check "the shell draws the captions as written: $drawn" test "$drawn" = "$want"
+fi
+xdotool key Escape
+wait_until 5 menu_closed
+
+choose Refresh 4
+wait_until 5 polls_are 2/2
+check "Refresh in the host's menu: one more connection each" polls_are 2/2
+choose Hide 3
+wait_until 5 hidden
+check "Hide in the host's menu hides the window" hidden
+check "  and polls nothing" polls_are 2/2
+choose Show 2
+wait_until 5 viewable
+check "Show in the host's menu shows it" viewable
+
+if [ $desktop = plasma ]; then
+  on_item
+  xdotool click --repeat 2 --delay 120 1
+  wait_until 5 polls_are 3/3
+  sleep 1
+  check "double click on the icon: one poll" polls_are 3/3
+  check "  and the window stays as it was" viewable
+  choose Hide 3
+  wait_until 5 hidden
+  on_item
+  xdotool click 1
+  wait_until 5 viewable
+  check "single click on the icon shows the window" viewable
+  check "  and polls nothing" polls_are 3/3
+fi
+
+choose Quit 8
+wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
+wait "$app"
+rc=$?
+check "Quit in the host's menu ends the program (status $rc)" test "$rc" = 0
+wait_until 5 sh -c "! '$tool' item | grep -q ."
+check "and the item leaves the host" test -z "$("$tool" item)"
+echo "screenshots: $out/e2e-$desktop-icon.png $out/e2e-$desktop-menu.png"
+[ "$failures" -eq 0 ]
