@@ -52,6 +52,7 @@ QPixmap Background(qreal devicePixelRatio) {
 
 void TfrmMain::CreateWindowContent() {
   setWindowTitle(QStringLiteral("Ombrivo"));
+  SetAccessibleRole(QAccessible::Window);  // a frame to screen readers
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // DejaVu Sans (fonts-dejavu-core) stands in for MS Sans Serif: at 11 pixels its line is 13
   // pixels high, so every text fits its row.
