@@ -593,22 +593,28 @@ program_menu_shown() {
   return 1
 }
 
-# choose_from_tray_menu ICON N: opens the tray menu with a right click on the icon's window ICON
-# and chooses its Nth command (separators do not count: 1 is the server's title, 4 Refresh,
-# 6 Options, 8 Quit) with the arrow keys.
+# open_tray_menu ICON: opens the tray menu with a right click on the icon's window ICON.
 # A right press soon after a menu command (within about a second of Refresh, say) is now and
 # then answered by no menu: the press is tried again, three times at most.
 program_menu_closed() { ! program_menu_shown; }
-choose_from_tray_menu() {
+open_tray_menu() {
   local i X Y WIDTH HEIGHT SCREEN WINDOW
   wait_until 5 program_menu_closed
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
   for i in 1 2 3; do
     xdotool click 3
-    wait_until 1 program_menu_shown && break
+    wait_until 1 program_menu_shown && return 0
   done
-  program_menu_shown || { echo "tray menu did not open"; return 1; }
+  echo "tray menu did not open"
+  return 1
+}
+
+# choose_from_tray_menu ICON N: opens the tray menu and chooses its Nth command (separators do
+# not count: 1 is the server's title, 4 Refresh, 6 Options, 8 Quit) with the arrow keys.
+choose_from_tray_menu() {
+  local i
+  open_tray_menu "$1" || return 1
   for ((i = 0; i < $2; i++)); do xdotool key Down; done
   xdotool key Return
 }

@@ -2,8 +2,8 @@
 # The real program as a screen reader reads it over AT-SPI (the accessibility bus of a private
 # session, Qt's bridge switched on as it is when a screen reader runs): the status window's
 # name and description say both lines, a new result is announced as a change of that name, and
-# the options dialog, opened from the tray menu, is a dialog whose fields are named by their
-# labels and whose check boxes by their captions.
+# the tray menu's captions read as written, and the options dialog, opened from the tray menu,
+# is a dialog whose fields are named by their labels and whose check boxes by their captions.
 # usage: a11y_test.sh OMBRIVO E2E_TOOL
 set -u
 ombrivo=$1 tool=$2
@@ -30,7 +30,7 @@ port1=$("$tool" listen 0 0) port2=$("$tool" listen 0 0)
 pids+=("$!")
 wait_until 5 test -s "$work/accepts2"
 cp "$ombrivo" "$work/ombrivo"
-printf '[Server]\nTitle=A11y\nPort1=%s\nPort2=%s\n' "$port1" "$port2" >"$work/server.ini"
+printf '[Server]\nTitle=R&D && Co_1\nPort1=%s\nPort2=%s\n' "$port1" "$port2" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 (cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy exec ./ombrivo \
   >>"$work/ombrivo.log" 2>&1) &
@@ -55,6 +55,18 @@ choose_from_tray_menu "$icon" 4  # Refresh
 wait_until 10 grep -q 'Login: Online, Game: Online' "$work/names"
 check "a new result is announced: $(sed 1d "$work/names" | tr '\n' ';')" \
   test "$(sed 1d "$work/names")" = "Login: Online, Game: Online"
+
+# The menu Qt draws in an XEmbed tray, as read out: every caption as written.
+"${a11y[@]}" focus Ombrivo 20 >"$work/focus" &
+pids+=("$!")
+wait_until 10 grep -q listening "$work/focus"
+open_tray_menu "$icon"
+for i in 1 2 3 4 5 6 7 8; do xdotool key Down; wait_until 2 test "$(wc -l <"$work/focus")" -gt $i; done
+xdotool key Escape
+shown=$(sed 1d "$work/focus" | tr '\n' '|')
+check "the tray menu reads, item by item: $shown" \
+  test "$shown" = 'R&D && Co_1|Show|Hide|Refresh|Links|Options|About|Quit|'
+
 
 choose_from_tray_menu "$icon" 6  # Options
 wait_until 10 sh -c "'${a11y[0]}' '${a11y[1]}' tree Ombrivo dialog >/dev/null"

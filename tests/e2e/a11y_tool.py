@@ -5,8 +5,8 @@
                                  ROLE, e.g. "dialog"): one "role|name|description" line per
                                  object, children indented by two blanks; text fields also say
                                  the name of the label that labels them ("labelled by NAME")
-  a11y_tool.py menu APP          the names of the items of APP's menu that is shown, one a line
-                                 (a separator as "-")
+  a11y_tool.py focus APP SECONDS the names of APP's objects that get the focus within SECONDS
+                                 (menu items as they are gone through), one a line
   a11y_tool.py names APP SECONDS the accessible names APP announces (name-change events of its
                                  windows) within SECONDS, one a line, printed as they come
 
@@ -60,49 +60,46 @@ def tree(app, role=None):
     return 0
 
 
-def menu(app):
-    for obj, _ in walk(app):
-        if obj.getRoleName() not in ("menu", "popup menu"):
-            continue
-        if not obj.getState().contains(pyatspi.STATE_SHOWING):
-            continue
-        for i in range(obj.childCount):
-            item = obj.getChildAtIndex(i)
-            print("-" if item.getRoleName() == "separator" else item.name)
-        return 0
-    return 1
-
-
-def names(app_name, seconds):
+def listen(app_name, seconds, kind, wanted):
+    """Prints the name of the source of each event of `kind` from APP for which `wanted`
+    holds, for SECONDS; "listening" first, once the listener is in place."""
     loop = GLib.MainLoop()
 
     def on_event(event):
         try:
-            if event.host_application.name == app_name and event.source.getRoleName() in (
-                    "frame", "window", "dialog"):
+            if event.host_application.name == app_name and wanted(event):
                 print(event.source.name, flush=True)
         except Exception:  # an object that is already gone
             pass
 
-    pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_event, kind)
     print("listening", flush=True)
     GLib.timeout_add(int(seconds * 1000), loop.quit)
     loop.run()
     return 0
 
 
+def names(app_name, seconds):
+    return listen(app_name, seconds, "object:property-change:accessible-name",
+                  lambda e: e.source.getRoleName() in ("frame", "window", "dialog"))
+
+
+def focus(app_name, seconds):
+    return listen(app_name, seconds, "object:state-changed:focused", lambda e: e.detail1 == 1)
+
+
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ("tree", "menu", "names"):
+    if len(argv) < 3 or argv[1] not in ("tree", "focus", "names"):
         print(__doc__, file=sys.stderr)
         return 2
     if argv[1] == "names":
         return names(argv[2], float(argv[3]))
+    if argv[1] == "focus":
+        return focus(argv[2], float(argv[3]))
     app = find_app(argv[2])
     if app is None:
         return 1
-    if argv[1] == "tree":
-        return tree(app, argv[3] if len(argv) > 3 else None)
-    return menu(app)
+    return tree(app, argv[3] if len(argv) > 3 else None)
 
 
 if __name__ == "__main__":
