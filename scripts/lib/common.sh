@@ -593,19 +593,27 @@ program_menu_shown() {
   return 1
 }
 
+# click_until BUTTON READY: clicks BUTTON where the mouse is until the command READY succeeds
+# (within 2 s of a click), three clicks at most. Now and then a click on a tray icon opens
+# nothing, the more often the sooner it follows the last menu's close; a user clicks again,
+# and so does this.
+click_until() {
+  local i
+  for i in 1 2 3; do
+    xdotool click "$1"
+    wait_until 2 "$2" && return 0
+  done
+  return 1
+}
+
 # open_tray_menu ICON: opens the tray menu with a right click on the icon's window ICON.
-# A right press soon after a menu command (within about a second of Refresh, say) is now and
-# then answered by no menu: the press is tried again, three times at most.
 program_menu_closed() { ! program_menu_shown; }
 open_tray_menu() {
-  local i X Y WIDTH HEIGHT SCREEN WINDOW
+  local X Y WIDTH HEIGHT SCREEN WINDOW
   wait_until 5 program_menu_closed
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  for i in 1 2 3; do
-    xdotool click 3
-    wait_until 1 program_menu_shown && return 0
-  done
+  click_until 3 program_menu_shown && return 0
   echo "tray menu did not open"
   return 1
 }
@@ -683,4 +691,12 @@ plasma_tray_item_box() {
   import -window root "$shot" 2>/dev/null
   colour_box "$shot" 0 724 1024 44 "$@"
   rm -f "$shot"
+}
+
+# program_dbusmenu TITLE LINK1 LINK2: the program's menu as `tray_tool menu` prints it, with
+# the three captions from server.ini as DBusMenu should carry them.
+program_dbusmenu() {
+  local e='|standard|icon' s='|separator|'
+  printf '%s\n' "$1$e" "$s" "Show$e" "Hide$e" "$s" "Refresh$e" "Links$e" "  $2$e" "  $3$e" "  $s" \
+    "  Devo rur Uzozade$e" "$s" "Options$e" "About$e" "$s" "Quit$e"
 }

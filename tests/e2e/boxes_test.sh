@@ -89,19 +89,8 @@ run_box errorbox TERM Ombrivo
 
 # The status window's title, and the options dialog's and the About box's, both opened from
 # the tray menu; then SIGTERM while the About box is open.
-menu_shown() {  # a viewable window of the program that the window manager does not manage
-  local w
-  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
-      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
-  done
-  return 1
-}
-icon_window() {
-  local p
-  p=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
-  [ -n "$p" ] && xwininfo -tree -id "$p" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
-}
+menu_shown() { program_menu_shown; }
+icon_window() { xembed_icon; }
 from_menu() {  # from_menu KEY...: opens the tray menu with a right click, then types the keys
   local geometry x y
   geometry=$(xdotool getwindowgeometry "$icon" 2>/dev/null | awk '/Position/ {print $2}')

@@ -75,22 +75,7 @@ if [ $desktop = plasma ]; then
 fi
 check "icon offered at every size: $("$tool" icon-sizes)" \
   test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
-expected_menu='R&D && Co__1|standard|icon
-|separator|
-Show|standard|icon
-Hide|standard|icon
-|separator|
-Refresh|standard|icon
-Links|standard|icon
-  Tom & Jerry & Co|standard|icon
-  A__B|standard|icon
-  |separator|
-  Devo rur Uzozade|standard|icon
-|separator|
-Options|standard|icon
-About|standard|icon
-|separator|
-Quit|standard|icon'
+expected_menu=$(program_dbusmenu 'R&D && Co__1' 'Tom & Jerry & Co' 'A__B')
 menu=$("$tool" menu)
 check "DBusMenu captions exactly as written (\"_\" doubled, \"&\" as it is)" \
   test "$menu" = "$expected_menu"
@@ -154,14 +139,9 @@ else
 fi
 menu_closed() { ! menu_open; }
 open_menu() {
-  local i
   wait_until 5 menu_closed
   on_item
-  for i in 1 2 3; do
-    xdotool click 3
-    wait_until 2 menu_open && return 0
-  done
-  return 1
+  click_until 3 menu_open
 }
 # choose CAPTION N: chooses the entry with that caption, the Nth (separators do not count).
 choose() {

@@ -412,36 +412,14 @@ scenario_shutdown() {
 }
 
 # --- the tray menu ------------------------------------------------------------------------------
-# The icon's window inside the tray host, and a press of the right button on it.
-tray_icon() {
-  local panel
-  panel=$(xwininfo -root -tree | awk '/"panel"/ {print $1; exit}')
-  [ -n "$panel" ] && xwininfo -tree -id "$panel" | awk '/ombrivo/ {print $1; exit}'
-}
-# The program's popup menu is open: a viewable top-level window of the program that the window
-# manager does not manage.
-menu_open() {
-  local w
-  for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
-      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
-  done
-  return 1
-}
-menu_closed() { ! menu_open; }
-# A right click on the icon. Now and then a click opens nothing, the more often the sooner it
-# follows the last menu's close; a user clicks again, and so does this.
+# The icon's window inside the tray host, and a right click on it that opens the menu.
+tray_icon() { xembed_icon; }
+menu_open() { program_menu_shown; }
+menu_closed() { program_menu_closed; }
 popup_menu() {
-  local icon X Y WIDTH HEIGHT SCREEN WINDOW try
+  local icon
   icon=$(tray_icon)
-  [ -n "$icon" ] || return 1
-  eval "$(xdotool getwindowgeometry --shell "$icon")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  for try in 1 2 3; do
-    xdotool click 3
-    wait_until 2 menu_open && return 0
-  done
-  return 1
+  [ -n "$icon" ] && open_tray_menu "$icon" >/dev/null
 }
 # choose KEYS...: opens the menu and walks it with the keyboard (separators are skipped).
 choose() {

@@ -57,22 +57,7 @@ check "icon offered at every size a panel draws ($("$tool" icon-sizes))" \
   test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
 check "the item's title" test "$("$tool" title)" = Ombrivo
 
-expected='R&D__1|standard|icon
-|separator|
-Show|standard|icon
-Hide|standard|icon
-|separator|
-Refresh|standard|icon
-Links|standard|icon
-  Forum__x|standard|icon
-  Sign up|standard|icon
-  |separator|
-  Devo rur Uzozade|standard|icon
-|separator|
-Options|standard|icon
-About|standard|icon
-|separator|
-Quit|standard|icon'
+expected=$(program_dbusmenu 'R&D__1' 'Forum__x' 'Sign up')
 menu=$("$tool" menu)
 check "DBusMenu tree with the captions of server.ini" test "$menu" = "$expected"
 [ "$menu" = "$expected" ] || diff <(echo "$expected") <(echo "$menu")
