@@ -20,7 +20,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   // device; nothing is opened after it.
   if (Application::Terminated()) return;
 
-  const std::string sound = AppPath + "online.wav";
+  const std::string sound = platform::FindFile(AppPath, "online.wav");
   if (platform::FileExists(sound)) {
     MP.FileName = sound;
     try {

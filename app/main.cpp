@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/qtplatform.h"
 #include "platform/sdlaudio.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   // Loading the sound system takes a good part of the start-up: it is done once the first
   // poll has run. FormCreate opens the sound as always.
-  platform::PrepareSdlSoundAfterStartUp(CurrentAppPath() + "online.wav");
+  platform::PrepareSdlSoundAfterStartUp(platform::FindFile(CurrentAppPath(), "online.wav"));
   // Chosen on the command line, not in the environment, so that programs started from here
   // (the web browser) make their own choice.
   platform::QtArguments args(argc, argv, platform::SessionEnvironment::FromProcess());

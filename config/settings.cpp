@@ -27,7 +27,8 @@ std::uint32_t IntervalFromRefresh(std::int32_t seconds) {
 
 void TfrmMain::ReadIni() {
   {
-    const IniFile options(AppPath + settings::kOptionsFile);
+    // Found as Windows finds it: "Options.ini" or "OPTIONS.INI" will do.
+    const IniFile options(platform::FindFile(AppPath, settings::kOptionsFile));
     Timeout = options.ReadInteger("Options", "Timeout", settings::kDefaultTimeout);
     const std::int32_t refresh =
         options.ReadInteger("Options", "Refresh", settings::kDefaultRefresh);
@@ -35,8 +36,9 @@ void TfrmMain::ReadIni() {
     SetAlphaBlend(options.ReadBool("Options", "Transparent", true));
     PlaySound = options.ReadBool("Options", "Sound", true);
   }
+  const std::string serverFile = platform::FindFile(AppPath, settings::kServerFile);
   {
-    const IniFile server(AppPath + settings::kServerFile);
+    const IniFile server(serverFile);
     Server.Title = server.ReadString("Server", "Title", "localhost");
     Server.IP1 = server.ReadString("Server", "IP1", "127.0.0.1");
     Server.IP2 = server.ReadString("Server", "IP2", "127.0.0.1");
@@ -53,7 +55,7 @@ void TfrmMain::ReadIni() {
   SetCaption(Label2, Text(Server.Name2 + ":"));
   SetMenuCaption(iServer, Text(Server.Title));
 
-  if (!platform::FileExists(AppPath + settings::kServerFile)) {
+  if (!platform::FileExists(serverFile)) {
     platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),
                                       QStringLiteral("Error"), platform::MessageIcon::Error);
   }
@@ -61,7 +63,8 @@ void TfrmMain::ReadIni() {
 
 void TfrmMain::WriteIni() {
   try {
-    IniFile options(AppPath + settings::kOptionsFile);
+    // Written back to the name it was found by.
+    IniFile options(platform::FindFile(AppPath, settings::kOptionsFile));
     options.WriteInteger("Options", "Timeout", Timeout);
     options.WriteInteger("Options", "Refresh", static_cast<std::int32_t>(Timer.Interval() / 1000u));
     options.WriteBool("Options", "Transparent", AlphaBlend());

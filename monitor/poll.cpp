@@ -58,8 +58,8 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound && platform::FileExists(AppPath + "online.wav") &&
-        !FirstRun)
+    if (picture == kImgOnline && PlaySound &&
+        platform::FileExists(platform::FindFile(AppPath, "online.wav")) && !FirstRun)
       MP.Play();
   }
 }
