@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/apppath.h"
 #include "app/frmmain.h"
@@ -20,6 +21,8 @@ constexpr const char* kHelp =
     "\n"
     "The server is described by server.ini beside the program; options.ini beside it holds\n"
     "the preferences and is written when Ombrivo ends. Other arguments are ignored.\n"
+    "It shows its window on the desktop session's display: an X server (DISPLAY), or a\n"
+    "Wayland compositor (WAYLAND_DISPLAY) with Debian's qt6-wayland.\n"
     "\n"
     "  --version  print the version and exit\n"
     "  --help     print this text and exit\n";
@@ -49,7 +52,14 @@ int main(int argc, char** argv) {
   platform::PrepareSdlSoundAfterStartUp(platform::FindFile(CurrentAppPath(), "online.wav"));
   // Chosen on the command line, not in the environment, so that programs started from here
   // (the web browser) make their own choice.
-  platform::QtArguments args(argc, argv, platform::SessionEnvironment::FromProcess());
+  const platform::SessionEnvironment env = platform::SessionEnvironment::FromProcess();
+  platform::QtArguments args(argc, argv, env);
+  // Qt would abort (a core dump) with a message about its platform plugins.
+  if (const std::string why = platform::MissingDisplay(args.Platform(), env); !why.empty()) {
+    std::fprintf(stderr, "ombrivo: no display to show its window on (%s); see ombrivo --help\n",
+                 why.c_str());
+    return 1;
+  }
   QApplication app(args.argc(), args.argv());
   platform::Application::CreateForm(frmMain);
   platform::Application::CreateForm(frmOptions);

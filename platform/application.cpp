@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,16 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Qt ends the program with exit() when the connection to the display breaks: an X server that
+// goes away under it (a session ended by stopping its server) is no reason to lose what the
+// close query saves. It runs then, once, as for a close; no box is shown any more.
+void CloseQueryAtExit() {
+  State& s = S();
+  if (s.terminated || s.forms.empty()) return;
+  s.terminated = true;
+  if (Form* f = Application::MainForm()) f->CloseQuery();
+}
+
 }  // namespace
 
 void Application::SetTitle(const QString& title) {
@@ -218,6 +229,8 @@ void Application::Register(Form* form) {
       if (Form* f = MainForm()) f->close();
       Terminate();
     });
+    static const bool atExit = std::atexit(CloseQueryAtExit) == 0;
+    static_cast<void>(atExit);
   }
   s.forms.emplace_back(form);
   Guard([form] {

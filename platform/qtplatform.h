@@ -27,11 +27,19 @@ class QtArguments {
   QtArguments(int argc, char** argv, const SessionEnvironment& env);
   int& argc() { return argc_; }
   char** argv() { return pointers_.data(); }
+  // The platform named by "-platform NAME" (the command line's or the one added), else empty.
+  std::string Platform() const;
 
  private:
   std::vector<std::string> strings_;
   std::vector<char*> pointers_;
   int argc_ = 0;
 };
+
+// Why the program has no display to show its window on ("DISPLAY is not set", "cannot connect
+// to the X display \":5\""), or empty when it has one. Only the X11 platform (xcb, Qt's
+// choice when none is named) is looked at: Qt would abort the program without one. `platform`
+// is the one named on the command line, else QT_QPA_PLATFORM's.
+std::string MissingDisplay(const std::string& platform, const SessionEnvironment& env);
 
 }  // namespace platform
