@@ -1,6 +1,9 @@
 #include "platform/x11hints.h"
 
+#include "platform/formplacement.h"
+
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,7 +49,47 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
   return values;
 }
 
+// Rectangles of four cardinals each (x, y, width, height).
+std::vector<QRect> Rectangles(const std::vector<std::uint32_t>& v) {
+  std::vector<QRect> rects;
+  for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+    rects.emplace_back(static_cast<int>(v[i]), static_cast<int>(v[i + 1]),
+                       static_cast<int>(v[i + 2]), static_cast<int>(v[i + 3]));
+  }
+  return rects;
+}
+
+// The work areas published for the desktop shown now, in the X server's pixels.
+std::vector<QRect> PublishedWorkAreas(xcb_connection_t* c) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const std::vector<std::uint32_t> current =
+      Cardinals(c, root, Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+  const std::uint32_t desktop = current.empty() ? 0 : current[0];
+  const std::string perMonitor = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+  std::vector<QRect> areas =
+      Rectangles(Cardinals(c, root, Atom(c, perMonitor.c_str()), XCB_ATOM_CARDINAL));
+  if (!areas.empty()) return areas;
+  const std::vector<QRect> all =
+      Rectangles(Cardinals(c, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL));
+  if (desktop < all.size()) return {all[desktop]};
+  if (!all.empty()) return {all.front()};
+  return {};
+}
+
 }  // namespace
+
+QSize WorkAreaSize(const QScreen* screen) {
+  if (screen == nullptr) return {};
+  xcb_connection_t* c = Connection();
+  const std::vector<QRect> areas = c != nullptr ? PublishedWorkAreas(c) : std::vector<QRect>{};
+  if (areas.empty()) return screen->availableGeometry().size();
+  // Qt's screen geometry keeps the X server's origin and divides the size by the scale.
+  const QRect logical = screen->geometry();
+  const qreal scale = screen->devicePixelRatio();
+  const QRect native(logical.topLeft(), (QSizeF(logical.size()) * scale).toSize());
+  const QSize area = WorkAreaWithin(native, areas).size();
+  return (QSizeF(area) / scale).toSize();
+}
 
 void KeepOutOfTaskbar(QWidget* window) {
   xcb_connection_t* c = Connection();

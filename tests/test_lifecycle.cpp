@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -19,14 +17,16 @@
 #include "platform/errors.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
-#include "ui/placement.h"
 
 using platform::Application;
 using testsupport::LoopbackServer;
 
 namespace {
 const char* kDefaultOptions = "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
-}
+// The offscreen platform's screen is 800 by 800, all of it work area: 10 pixels inside its
+// lower right corner, the 120 by 46 window.
+const QPoint kCorner(800 - 120 - 10, 800 - 46 - 10);
+}  // namespace
 
 class LifecycleTest : public QObject {
   Q_OBJECT
@@ -55,8 +55,7 @@ class LifecycleTest : public QObject {
     QCOMPARE(frmMain->Timer.Interval(), 30000u);
     QVERIFY(frmMain->Timer.RemainingMs() > 0);
     QCOMPARE(frmMain->size(), QSize(120, 46));
-    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
-    QCOMPARE(frmMain->pos(), CornerPosition(work, QSize(120, 46)));
+    QCOMPARE(frmMain->pos(), kCorner);
     QVERIFY(frmOptions != nullptr && !frmOptions->isVisible());
     QCOMPARE(server_->Accepted(), 0);  // no network work before the first activation
   }
@@ -76,8 +75,7 @@ class LifecycleTest : public QObject {
     QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
     QVERIFY(!frmMain->MP.IsOpen());
     QCOMPARE(frmMain->MP.FileName, fx_->Path("online.wav"));
-    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
-    QCOMPARE(frmMain->pos(), CornerPosition(work, frmMain->size()));
+    QCOMPARE(frmMain->pos(), kCorner);
   }
 
   void firstActivationPollsOnceAndHidesTaskbarEntry() {
