@@ -240,6 +240,22 @@ stop_desktop() {
   DESKTOP_LOGS=
 }
 
+# two_monitors: the virtual desktop's screen as two RandR monitors side by side, "left" and
+# "right", the right one primary (a laptop beside a bigger screen); programs started afterwards
+# see two screens. one_monitor makes it one again. Needs the -noreset of start_xvfb.
+two_monitors() {
+  local w h
+  read -r w h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
+  xrandr --setmonitor left "$((w / 2))/135x$h/203+0+0" none >/dev/null &&
+    xrandr --setmonitor '*right' "$((w / 2))/135x$h/203+$((w / 2))+0" none >/dev/null &&
+    xrandr --listmonitors | grep -q '\*right'
+}
+one_monitor() {
+  xrandr --delmonitor left >/dev/null 2>&1
+  xrandr --delmonitor right >/dev/null 2>&1
+  return 0
+}
+
 # --- a sound server with a null sink -----------------------------------------------------------
 # start_sound sets XDG_RUNTIME_DIR, PULSE_SINK_NAME and SOUND_PID; stop_sound ends it.
 SOUND_PID=
