@@ -92,37 +92,42 @@ std::optional<std::string> Convert(std::string_view bytes, const std::string& fr
                                    const std::string& to, OnBad onBad) {
   const iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.resize(bytes.size() * 2 + 16);
+  std::string out(bytes.size() * 2 + 16, '\0');
   std::size_t used = 0;
+  // One call of iconv that may fill the output: grows it and calls again. With `in` null, the
+  // converter gives out what it holds back (a character waiting for a combining mark).
+  const auto run = [&](char** in, std::size_t* inLeft) {
+    for (;;) {
+      char* outPtr = out.data() + used;
+      std::size_t outLeft = out.size() - used;
+      const std::size_t done = ::iconv(cd, in, inLeft, &outPtr, &outLeft);
+      used = out.size() - outLeft;
+      if (done != static_cast<std::size_t>(-1)) return 0;
+      if (errno != E2BIG) return errno;
+      out.resize(out.size() * 2);
+    }
+  };
   char* in = const_cast<char*>(bytes.data());  // iconv does not write through it
   std::size_t inLeft = bytes.size();
-  for (;;) {
-    char* outPtr = out.data() + used;
-    std::size_t outLeft = out.size() - used;
-    const std::size_t done = ::iconv(cd, inLeft > 0 ? &in : nullptr, &inLeft, &outPtr, &outLeft);
-    used = out.size() - outLeft;
-    if (done != static_cast<std::size_t>(-1)) {
-      if (inLeft == 0) break;
-      continue;
+  bool ok = true;
+  while (ok && inLeft > 0) {
+    const int err = run(&in, &inLeft);
+    if (err == 0) break;
+    if (err != EILSEQ && err != EINVAL) {
+      ok = false;
+      break;
     }
-    if (errno == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    if (errno != EILSEQ && errno != EINVAL) break;
+    run(nullptr, nullptr);
     out.resize(used);
-    if (!onBad(out)) {
-      ::iconv_close(cd);
-      return std::nullopt;
-    }
+    ok = onBad(out);
     used = out.size();
     out.resize(used + inLeft * 2 + 16);
     ++in;
     --inLeft;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   }
+  if (ok) run(nullptr, nullptr);
   ::iconv_close(cd);
+  if (!ok) return std::nullopt;
   out.resize(used);
   return out;
 }

@@ -233,6 +233,9 @@ void TestIniFile::readEncodings_data() {
   // 0x5B, "[", is the second byte of a double-byte character here.
   row("Japanese, 932", "ja_JP.UTF-8",
       "[\x83\x54\x81\x5B]\nName=no\n[Server]\nName=\x83\x54\x81\x5B\x83\x6F\n", "サーバ");
+  // These two hold a character back for a combining mark that may follow: the last one too.
+  row("Hebrew, 1255", "he_IL.UTF-8", "[Server]\nName=\xF9\xEC\xE5\xED", "שלום");
+  row("Vietnamese, 1258", "vi_VN", "[Server]\nName=Vi\xEA\xF2t\n", "Việt");
   row("Chinese traditional, 950", "zh_TW.UTF-8", "[Server]\nName=\xB5\x6E\xA4\x4A\n", "登入");
   row("UTF-8 under a Russian locale", "ru_RU.UTF-8",
       "[Server]\nName=\xD0\x9B\xD0\xBE\xD0\xB3\xD0\xB8\xD0\xBD\n", "Логин");
