@@ -6,13 +6,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/errors.h"
@@ -183,6 +186,38 @@ class MediaPlayerTest : public QObject {
     mp.Play();  // a clip that has ended starts again
     mp.Close();
     QVERIFY(!mp.IsOpen());
+  }
+
+  // No thread can be started for the preparation (here: this user may start no more
+  // processes): reported in the standard error box like any other failure, the player closed.
+  void threadThatCannotStartIsReported() {
+    const std::string path = dir_.filePath("e.wav").toStdString();
+    WriteWav(path, 50);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::Application::ResetForTesting();
+      QStringList boxes;
+      platform::Application::SetMessageBoxHook(
+          [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
+      platform::PrepareSdlSoundAfterStartUp(path);
+      platform::MediaPlayer mp;
+      mp.FileName = path;
+      mp.Open();
+      // Root may start any number; an ordinary user is held by the limit.
+      constexpr uid_t kUser = 65534;  // nobody
+      if (::geteuid() == 0 && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) ::_exit(3);
+      const rlimit none{0, 0};
+      if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+      const QString due = ErrorOf([&] { mp.Play(); });  // starts the preparation
+      for (int i = 0; i < 20 && boxes.isEmpty(); ++i) QCoreApplication::processEvents();
+      const bool reported = due.isEmpty() && boxes.size() == 1 && !boxes[0].isEmpty();
+      ::_exit(reported && !mp.IsOpen() && ErrorOf([&] { mp.Play(); }) == "No MCI device open" ? 0
+                                                                                              : 1);
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    QVERIFY2(WIFEXITED(status), "the child did not end normally");
+    QCOMPARE(WEXITSTATUS(status), 0);
   }
 
   // A sound server that accepts and never answers holds SDL's start for half a minute: playing
