@@ -104,6 +104,15 @@ server_ini() {  # server_ini PORT1 PORT2 [more lines]
   return 0
 }
 
+# servers LOGIN_MODE GAME_MODE: a login and a game server (accept or silent) on free ports p1
+# and p2, and a server.ini pointing at them. Says so and returns non-zero when one cannot start.
+servers() {
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" "$1" && serve game "$p2" "$2" && server_ini "$p1" "$p2" && return 0
+  check "servers start" false
+  return 1
+}
+
 # start_app: runs the program in $dir and waits for its status window to be mapped; sets app,
 # win (the window's id) and mapped_us (when the map was seen). Returns non-zero without a window.
 # The command app_cmd (none by default) runs the program, as env or unshare would: it must
@@ -534,10 +543,7 @@ scenario_two_monitors() {
   echo "--- two monitors, the primary on the right (a laptop beside a bigger screen)"
   two_monitors || { check "two RandR monitors set up" false; one_monitor; return; }
   new_dir monitors
-  local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; one_monitor; return; }
-  server_ini "$p1" "$p2"
+  servers accept accept || { one_monitor; return; }
   start_app || { check "status window shown" false; one_monitor; end_servers; return; }
   local w x y area
   w=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x.*/\1/p')
@@ -555,10 +561,7 @@ scenario_two_monitors() {
 scenario_hung_sound() {
   echo "--- a sound server that hangs"
   new_dir hungsound
-  local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve game "$p2" accept && serve down "$p1" silent || { check "servers start" false; return; }
-  server_ini "$p1" "$p2"
+  servers silent accept || return
   printf '[Options]\nTimeout=300\nRefresh=1\nSound=1\n' >"$dir/options.ini"
   "$tool" wav "$dir/online.wav" 300
   "$tool" hang "$dir/pulse" 120 >"$dir/hang.ready" &
@@ -568,7 +571,7 @@ scenario_hung_sound() {
   start_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
   app_cmd=()
   wait_count game 2 10
-  unserve down
+  unserve login
   serve login "$p1" accept
   # The poll that finds it online switches the picture and asks for the sound.
   wait_count login 1 10
@@ -619,10 +622,7 @@ scenario_in_place() {
         app_cmd=(unshare -m --propagation private sh -c 'mount --bind real.ini options.ini && exec "$0"') ;;
     esac
     inode=$(stat -c %i "$file")
-    local p1 p2
-    p1=$(free_port) p2=$(free_port)
-    serve login "$p1" accept && serve game "$p2" accept || { app_cmd=(); check "servers start" false; return; }
-    server_ini "$p1" "$p2"
+    servers accept accept || { app_cmd=(); return; }
     start_app || { app_cmd=(); check "$kind: program starts" false; end_servers; return; }
     app_cmd=()
     wait_count game 1 10
@@ -648,10 +648,7 @@ scenario_display_gone() {
   local shared=$DISPLAY kind xvfb
   for kind in "first run" "hand-edited options.ini"; do
     new_dir "xgone-${kind// /-}"
-    local p1 p2
-    p1=$(free_port) p2=$(free_port)
-    serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
-    server_ini "$p1" "$p2"
+    servers accept accept || return
     [ "$kind" = "first run" ] || printf '%s' "$hand_edited" >"$dir/options.ini"
     # An X server of its own, so that the shared desktop stays.
     start_xvfb || { check "a display of its own" false; DISPLAY=$shared; end_servers; return; }
@@ -676,9 +673,8 @@ scenario_display_gone() {
 scenario_windows_files() {
   echo "--- a folder made on Windows: Server.ini in code page 1251, OPTIONS.INI in UTF-16"
   new_dir windows
-  local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
+  servers accept accept || return
+  rm "$dir/server.ini"
   printf '[Server]\r\nTitle=Сервер\r\nIP1=127.0.0.1\r\nPort1=%s\r\nIP2=127.0.0.1\r\nPort2=%s\r\nName1=Логин\r\nName2=Игра\r\n' \
     "$p1" "$p2" | iconv -f UTF-8 -t CP1251 >"$dir/Server.ini"
   utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
