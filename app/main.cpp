@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/apppath.h"
@@ -55,12 +56,14 @@ int main(int argc, char** argv) {
   const platform::SessionEnvironment env = platform::SessionEnvironment::FromProcess();
   platform::QtArguments args(argc, argv, env);
   // Qt would abort (a core dump) with a message about its platform plugins.
-  if (const std::string why = platform::MissingDisplay(args.Platform(), env); !why.empty()) {
+  auto display = std::make_unique<platform::DisplayCheck>(args.Platform(), env);
+  if (!display->Missing().empty()) {
     std::fprintf(stderr, "ombrivo: no display to show its window on (%s); see ombrivo --help\n",
-                 why.c_str());
+                 display->Missing().c_str());
     return 1;
   }
   QApplication app(args.argc(), args.argv());
+  display.reset();
   platform::Application::CreateForm(frmMain);
   platform::Application::CreateForm(frmOptions);
   return platform::Application::Run();

@@ -47,16 +47,22 @@ std::string QtArguments::Platform() const {
   return {};
 }
 
-std::string MissingDisplay(const std::string& platform, const SessionEnvironment& env) {
+DisplayCheck::DisplayCheck(const std::string& platform, const SessionEnvironment& env) {
   const std::string chosen = !platform.empty() ? platform : env.qpaPlatform;
   // A list ("wayland;xcb") lets Qt try another: it is left to Qt.
-  if (!chosen.empty() && chosen != "xcb") return {};
-  if (env.x11Display.empty()) return "DISPLAY is not set";
+  if (!chosen.empty() && chosen != "xcb") return;
+  if (env.x11Display.empty()) {
+    missing_ = "DISPLAY is not set";
+    return;
+  }
   xcb_connection_t* c = xcb_connect(env.x11Display.c_str(), nullptr);
-  const bool failed = xcb_connection_has_error(c) != 0;
-  xcb_disconnect(c);
-  if (failed) return "cannot connect to the X display \"" + env.x11Display + "\"";
-  return {};
+  connection_ = c;
+  if (xcb_connection_has_error(c) != 0)
+    missing_ = "cannot connect to the X display \"" + env.x11Display + "\"";
+}
+
+DisplayCheck::~DisplayCheck() {
+  if (connection_ != nullptr) xcb_disconnect(static_cast<xcb_connection_t*>(connection_));
 }
 
 }  // namespace platform

@@ -120,7 +120,8 @@ class QtPlatformTest : public QObject {
     QFETCH(QString, display);
     QFETCH(QString, why);
     const SessionEnvironment env{qpa.toStdString(), "", "", display.toStdString()};
-    QCOMPARE(QString::fromStdString(platform::MissingDisplay(named.toStdString(), env)), why);
+    QCOMPARE(QString::fromStdString(platform::DisplayCheck(named.toStdString(), env).Missing()),
+             why);
   }
 };
 
