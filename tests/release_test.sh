@@ -21,6 +21,7 @@ icons/ombrivo-32.png
 install-autostart
 ombrivo
 ombrivo.desktop
+online.wav
 server.ini"
 
 check_folder() {  # check_folder DIR
@@ -28,6 +29,7 @@ check_folder() {  # check_folder DIR
   got=$(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   [ "$got" = "$expected" ] || fail "files in $1: $(tr "\n" " " <<<"$got")"
   for f in server.ini:config/server.ini README.md:README.md ombrivo.desktop:resources/ombrivo.desktop \
+    online.wav:resources/online.wav \
     docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
     cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
   done
