@@ -26,6 +26,10 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
+# scripts/package: dpkg-shlibdeps finds the package's dependencies, dpkg-buildflags its
+# hardening flags. Its test checks the package with lintian and appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev)
+RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
