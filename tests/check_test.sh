@@ -8,9 +8,7 @@ ombrivo=$1 tool=$2
 source "$(dirname "$0")/../scripts/lib/common.sh"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-work=$(mktemp -d)
-pids=()
-trap 'end_pids "${pids[@]}"; rm -rf "$work"' EXIT
+begin_test
 mkdir "$work/dir"
 cp "$ombrivo" "$work/dir/ombrivo"
 
@@ -85,5 +83,6 @@ else
 fi
 check "an unreadable server.ini: exit 3 ('$err')" \
   test "$status" = 3 -a "$err" = "ombrivo: cannot read $work/dir/server.ini: Permission denied"
+finished=1
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -10,24 +10,8 @@ set -u
 build=$1 tool=$2
 source "$(dirname "$0")/../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-finished=
-cleanup() {
-  local rc=$?
-  if [ -z "$finished" ]; then
-    echo "FAIL!  : the test ended early (status $rc)"
-    cat "$work"/*.log 2>/dev/null
-  fi
-  end_pids "${pids[@]}"
-  stop_sound
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+report() { cat "$work"/*.log 2>/dev/null; }
+begin_test report
 
 out=$build/package-out
 rm -rf "$out"

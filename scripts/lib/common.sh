@@ -176,6 +176,31 @@ end_pids() {
   return 0
 }
 
+# begin_test [REPORT]: the frame of a test script. Makes the scratch folder `work` and the list
+# `pids` of processes to end; at the exit ends them (the last started first), the sound server
+# and the desktop, and removes `work`. A script that ends before it has set finished=1 says so
+# and runs the function REPORT first. A signal or a closed output still runs the clean-up.
+begin_test() {
+  TEST_REPORT=${1:-}
+  work=$(mktemp -d) pids=() finished=
+  trap end_test EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap '' PIPE
+}
+end_test() {
+  local rc=$?
+  if [ -z "$finished" ]; then
+    echo "FAIL!  : the test ended early (status $rc)"
+    [ -z "$TEST_REPORT" ] || "$TEST_REPORT"
+  fi
+  end_pids "${pids[@]}"
+  stop_sound
+  stop_desktop
+  rm -rf "$work"
+}
+
 # retry TRIES command...: runs the command until it succeeds, at most TRIES times.
 retry() {
   local tries=$1 i

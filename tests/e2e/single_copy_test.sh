@@ -8,24 +8,12 @@ set -u
 ombrivo=$1 tool=$2
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-finished=
-cleanup() {
-  local rc=$? d
-  if [ -z "$finished" ]; then
-    echo "FAIL!  : the test ended early (status $rc)"
-    for d in "$work"/*/; do echo "--- output in $d:"; cat "$d"*.log 2>/dev/null; done
-    desktop_report
-  fi
-  end_pids "${pids[@]}"
-  stop_desktop
-  rm -rf "$work"
+report() {
+  local d
+  for d in "$work"/*/; do echo "--- output in $d:"; cat "$d"*.log 2>/dev/null; done
+  desktop_report
 }
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+begin_test report
 
 # The mapped status windows (the program's 120x46 top-level windows), one id a line.
 status_windows() {
