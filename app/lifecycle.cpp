@@ -5,6 +5,7 @@
 #include "app/apppath.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "app/settingsfolder.h"
 #include "monitor/probe.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -20,7 +21,7 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   // device; nothing is opened after it.
   if (Application::Terminated()) return;
 
-  const std::string sound = platform::FindFile(AppPath, "online.wav");
+  const std::string sound = SoundFilePath();
   if (platform::FileExists(sound)) {
     MP.FileName = sound;
     try {

@@ -5,6 +5,7 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "app/settingsfolder.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -58,8 +59,7 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound &&
-        platform::FileExists(platform::FindFile(AppPath, "online.wav")) && !FirstRun)
+    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFilePath()) && !FirstRun)
       MP.Play();
   }
 }

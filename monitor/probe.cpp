@@ -9,6 +9,10 @@
 #include "app/globals.h"
 
 bool TfrmMain::Check(const std::string& host, std::int32_t port) {
+  return ProbeEndpoint(TCP, host, port);
+}
+
+bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32_t port) {
   ProbeOk = false;
   TCP.Host = host;
   TCP.Port = port;
@@ -30,6 +34,10 @@ bool TfrmMain::Check(const std::string& host, std::int32_t port) {
 }
 
 void TfrmMain::TCPConnected(QObject* /*Sender*/) {
+  ProbeConnected();
+}
+
+void ProbeConnected() {
   ProbeOk = true;
   RefuseCount = 0;
 }

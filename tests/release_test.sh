@@ -21,6 +21,7 @@ icons/ombrivo-32.png
 install-autostart
 ombrivo
 ombrivo.desktop
+online.wav
 server.ini"
 
 check_folder() {  # check_folder DIR
@@ -28,6 +29,7 @@ check_folder() {  # check_folder DIR
   got=$(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   [ "$got" = "$expected" ] || fail "files in $1: $(tr "\n" " " <<<"$got")"
   for f in server.ini:config/server.ini README.md:README.md ombrivo.desktop:resources/ombrivo.desktop \
+    online.wav:resources/online.wav \
     docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
     cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
   done
@@ -70,6 +72,8 @@ for name in ombrivo 'my programs' 'a"b$c`d\e'; do
   desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
   grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
     fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
+  grep -qFx "TryExec=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/ombrivo" "$entry" ||
+    fail "TryExec does not point into '$name': $(grep ^TryExec= "$entry")"
   grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
   rm -f "$work/started"
   env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY gio launch "$entry" || fail "gio launch for '$name'"
@@ -89,3 +93,10 @@ rm -f "$entry"
 "$work/unpacked/$folders/install-autostart" --remove >/dev/null
 [ ! -e "$entry" ] || fail "install-autostart --remove left $entry"
 pass "install-autostart refuses a folder name with %; --remove deletes the entry"
+
+# A relative XDG_CONFIG_HOME is no config folder: the entry goes to ~/.config/autostart.
+mkdir "$work/home"
+(cd "$work" && HOME=$work/home XDG_CONFIG_HOME=config "$work/unpacked/$folders/install-autostart" >/dev/null)
+[ -f "$work/home/.config/autostart/ombrivo.desktop" ] && [ ! -e "$work/config/autostart/ombrivo.desktop" ] ||
+  fail "install-autostart with XDG_CONFIG_HOME=config did not write ~/.config/autostart/ombrivo.desktop"
+pass "install-autostart takes XDG_CONFIG_HOME only when it is absolute"

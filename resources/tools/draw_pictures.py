@@ -5,7 +5,9 @@ Every picture is a list of shapes in a 16 x 16 (or 32 x 32 for the large program
 painted in order; a shape painted with colour None cuts a hole. Each picture is drawn at its
 own size and at twice that size (name@2x.xpm) for HiDPI screens. Pixels are either opaque or
 fully transparent. Run from anywhere: it writes into resources/images/, and the program icon
-also as PNG files into resources/icons/ (ombrivo-16.png, ombrivo-32.png) for the desktop entry.
+also as PNG files into resources/icons/ (ombrivo-SIZE.png) at every size of the icon theme's
+folders that the installed program fills (16 to 256 pixels); the portable folder takes the 16-
+and 32-pixel ones.
 """
 import math
 import os
@@ -228,6 +230,10 @@ def main_icon(size):
     ]
 
 
+# Sizes of share/icons/hicolor/SIZExSIZE/apps/ombrivo.png.
+ICON_THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
     for name, (size, layers) in PICTURES.items():
         for scale, suffix in ((1, ""), (2, "@2x")):
@@ -236,7 +242,8 @@ def main():
     for size in (16, 32):
         px = render(size, 1, main_icon(size))
         write_xpm(os.path.join(OUT, f"mainicon{size}.xpm"), f"mainicon{size}", px)
-        write_png(os.path.join(ICONS, f"ombrivo-{size}.png"), px)
+    for size in ICON_THEME_SIZES:
+        write_png(os.path.join(ICONS, f"ombrivo-{size}.png"), render(size, 1, main_icon(size)))
     write_xpm(os.path.join(OUT, "mainicon32@2x.xpm"), "mainicon32@2x", render(32, 2, main_icon(32)))
 
 

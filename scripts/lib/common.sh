@@ -26,6 +26,10 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
+# scripts/package: dpkg-shlibdeps finds the package's dependencies, dpkg-buildflags its
+# hardening flags. Its test checks the package with lintian and appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev)
+RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
@@ -170,6 +174,31 @@ end_pids() {
     wait "${pids[i]}" 2>/dev/null
   done
   return 0
+}
+
+# begin_test [REPORT]: the frame of a test script. Makes the scratch folder `work` and the list
+# `pids` of processes to end; at the exit ends them (the last started first), the sound server
+# and the desktop, and removes `work`. A script that ends before it has set finished=1 says so
+# and runs the function REPORT first. A signal or a closed output still runs the clean-up.
+begin_test() {
+  TEST_REPORT=${1:-}
+  work=$(mktemp -d) pids=() finished=
+  trap end_test EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap '' PIPE
+}
+end_test() {
+  local rc=$?
+  if [ -z "$finished" ]; then
+    echo "FAIL!  : the test ended early (status $rc)"
+    [ -z "$TEST_REPORT" ] || "$TEST_REPORT"
+  fi
+  end_pids "${pids[@]}"
+  stop_sound
+  stop_desktop
+  rm -rf "$work"
 }
 
 # retry TRIES command...: runs the command until it succeeds, at most TRIES times.
