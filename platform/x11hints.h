@@ -2,6 +2,7 @@
 
 #include <QMargins>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -23,5 +24,10 @@ void SetWindowOpacity(QWidget* window, double opacity);
 // shown (EWMH _NET_REQUEST_FRAME_EXTENTS); creates the native window. Empty off X11, or when the
 // window manager does not support the request or does not answer within `waitMs`.
 std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs = 500);
+
+// The X server's time now, in the milliseconds its events are stamped with (the SYNC
+// extension's SERVERTIME counter, asked in one round trip). Empty off X11, or when the server
+// has no such counter.
+std::optional<std::uint32_t> ServerTime();
 
 }  // namespace platform

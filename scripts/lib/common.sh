@@ -3,7 +3,7 @@
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
+BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libxcb-sync-dev libsdl2-dev)
 DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core
   imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
