@@ -147,13 +147,20 @@ void Application::ProcessMessages() {
   S().pumps.push_back(&pump);
   const bool popupBefore = QApplication::activePopupWidget() != nullptr;
   QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
-  for (;;) {
-    QCoreApplication::processEvents(flags);
+  auto runWork = [&pump] {
     while (!pump.work.empty()) {
       auto [context, work] = std::move(pump.work.front());
       pump.work.pop_front();
       if (context) Guard(work);
     }
+  };
+  for (;;) {
+    QCoreApplication::processEvents(flags);
+    runWork();
+    // What those handlers posted in turn (Qt triggers the action of a menu that a D-Bus host
+    // draws through a queued call) is handled here too.
+    QCoreApplication::sendPostedEvents();
+    runWork();
     // A menu opened here holds the pump until it closes; its command has then run above.
     if (popupBefore || QApplication::activePopupWidget() == nullptr || Terminated()) break;
     flags |= QEventLoop::WaitForMoreEvents;

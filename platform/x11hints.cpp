@@ -129,9 +129,13 @@ std::optional<std::uint32_t> ServerTime() {
     if (list != nullptr) {
       for (auto it = xcb_sync_list_system_counters_counters_iterator(list); it.rem > 0;
            xcb_sync_systemcounter_next(&it)) {
-        const int length = xcb_sync_systemcounter_name_length(it.data);
-        if (length == 10 &&
-            std::memcmp(xcb_sync_systemcounter_name(it.data), "SERVERTIME", 10) == 0)
+        // libxcb 1.15 points two bytes past the name (it takes the record's fixed part for 16
+        // bytes, not 14); later ones point at it. A 10-byte name is followed by 2 bytes of
+        // padding, so both places lie within the reply.
+        const char* name = xcb_sync_systemcounter_name(it.data);
+        if (xcb_sync_systemcounter_name_length(it.data) == 10 &&
+            (std::memcmp(name - 2, "SERVERTIME", 10) == 0 ||
+             std::memcmp(name, "SERVERTIME", 10) == 0))
           counter = it.data->counter;
       }
       std::free(list);

@@ -237,6 +237,23 @@ class LifecycleTest : public QObject {
     QVERIFY2(tickAt[0] >= 500 && tickAt[0] <= 1100, qPrintable(QString::number(tickAt[0])));
   }
 
+  // What an event handled at a pump leaves to RunSoon runs inside that pump, after the event's
+  // own handler; asked for anywhere else, it runs from the event loop, after its caller.
+  void runSoonInsideThePump() {
+    QStringList order;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+      Application::RunSoon(&context, [&] { order << "soon"; });
+      order << "handler";
+    });
+    Application::ProcessMessages();
+    order << "pump returned";
+    Application::RunSoon(&context, [&] { order << "from the loop"; });
+    order << "caller";
+    QTRY_COMPARE(order,
+                 QStringList({"handler", "soon", "pump returned", "caller", "from the loop"}));
+  }
+
   void errorBoxText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
