@@ -319,3 +319,20 @@ stop_sni_host() {
   done
   SNI_PIDS=()
 }
+
+# --- the program on an X desktop --------------------------------------------------------------
+# status_window: the id of the program's status window (named "Ombrivo", 120x46), or nothing.
+status_window() {
+  local w
+  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# xembed_icon: the id of the program's icon window in trayer's panel, or nothing.
+xembed_icon() {
+  local panel
+  panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
+}
