@@ -336,3 +336,12 @@ xembed_icon() {
   panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
   [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
 }
+
+# test_scratch: a folder of the test's own in `work` and an empty list `pids` for the processes it
+# starts; when the script exits, those are ended, the StatusNotifierItem host and the desktop
+# stopped and the folder removed.
+test_scratch() {
+  work=$(mktemp -d)
+  pids=()
+  trap 'end_pids "${pids[@]}"; stop_sni_host; stop_desktop; rm -rf "$work"' EXIT
+}

@@ -10,15 +10,7 @@ set -u
 ombrivo=$1 tool=$2 tray=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  end_pids "${pids[@]}"
-  stop_sni_host
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+test_scratch
 
 limit=1500  # the probes' time limit, ms
 ms() { date +%s%3N; }
@@ -50,7 +42,7 @@ attempt_ms() { awk -v k="$2" '$1 == "syn" && ++i == k {print substr($2, 1, lengt
 start_app() {
   (cd "$work" && exec env "$@" ./ombrivo >>"$work/ombrivo.log" 2>&1) &
   app=$!
-  pids+=($app)
+  pids+=("$app")
   wait_until 15 status_window
   win=$(status_window)
 }
@@ -221,7 +213,7 @@ $(grep -c '^conn' "$work/game.log") times, ms between: $gaps" sh -c "
 # green for two polls after it stopped accepting, then red.
 "$tray" listen 200 "$work/port4" "$work/count4" "$work/go4" &
 login=$!
-pids+=($login)
+pids+=("$login")
 "$tray" listen 200 "$work/port5" "$work/count5" &
 pids+=($!)
 wait_until 5 test -s "$work/port4" -a -s "$work/port5"
