@@ -166,7 +166,7 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
       // Minimised to the tray: the window goes, the icon stays.
       auto* form = Application::MainForm();
       if (watched == form && form->isMinimized()) {
-        QTimer::singleShot(0, this, [this] { HideMainForm(); });
+        Application::RunSoon(this, [this] { HideMainForm(); });
       }
       break;
     }
