@@ -61,10 +61,11 @@ int RunCheck() {
   Server = ReadServerFile(serverFile).Server;
   Timeout = ReadOptionsFile(platform::FindFile(places.folder, settings::kOptionsFile)).Timeout;
   RefuseCount = RefuseGraceLimit;
+  RefuseCount2 = RefuseGraceLimit;
   platform::TcpClient tcp;
   tcp.OnConnected = ProbeConnected;
-  const bool s1 = ProbeEndpoint(tcp, Server.IP1, Server.Port1);
-  const bool s2 = ProbeEndpoint(tcp, Server.IP2, Server.Port2);
+  const bool s1 = ProbeEndpoint(tcp, Server.IP1, Server.Port1, RefuseCount);
+  const bool s2 = ProbeEndpoint(tcp, Server.IP2, Server.Port2, RefuseCount2);
 
   const std::string lines =
       (HintLine(Server.Name1, s1) + u'\n' + HintLine(Server.Name2, s2) + u'\n').toStdString();

@@ -15,6 +15,7 @@ using platform::Application;
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
   Application::SetTitle(QStringLiteral("Ombrivo"));
   RefuseCount = RefuseGraceLimit;
+  RefuseCount2 = RefuseGraceLimit;
   AppPath = CurrentAppPath();
   ReadIni();
   // Asked to end while ReadIni's box was open: the close query has run and closed the sound

@@ -42,13 +42,13 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
 
   Show(*this, l_s1, EndpointStatus::Looking);
   platform::Application::ProcessMessages();
-  const bool s1 = Check(Server.IP1, Server.Port1);
+  const bool s1 = Check(Server.IP1, Server.Port1, RefuseCount);
   Show(*this, l_s1, Result(s1));
   QString hint = HintLine(Server.Name1, s1);
 
   Show(*this, l_s2, EndpointStatus::Looking);
   platform::Application::ProcessMessages();
-  const bool s2 = Check(Server.IP2, Server.Port2);
+  const bool s2 = Check(Server.IP2, Server.Port2, RefuseCount2);
   Show(*this, l_s2, Result(s2));
   hint += QStringLiteral("\r\n") + HintLine(Server.Name2, s2);
 

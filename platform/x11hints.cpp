@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -155,6 +156,43 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+std::optional<std::uint32_t> ServerTime() {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return std::nullopt;
+  // The counter is looked up once per connection.
+  static xcb_connection_t* lookedUpFor = nullptr;
+  static xcb_sync_counter_t counter = XCB_NONE;
+  if (lookedUpFor != c) {
+    lookedUpFor = c;
+    counter = XCB_NONE;
+    std::free(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, 3, 1), nullptr));
+    xcb_sync_list_system_counters_reply_t* list =
+        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr);
+    if (list != nullptr) {
+      for (auto it = xcb_sync_list_system_counters_counters_iterator(list); it.rem > 0;
+           xcb_sync_systemcounter_next(&it)) {
+        // libxcb 1.15 points two bytes past the name (it takes the record's fixed part for 16
+        // bytes, not 14); later ones point at it. A 10-byte name is followed by 2 bytes of
+        // padding, so both places lie within the reply.
+        const char* name = xcb_sync_systemcounter_name(it.data);
+        if (xcb_sync_systemcounter_name_length(it.data) == 10 &&
+            (std::memcmp(name - 2, "SERVERTIME", 10) == 0 ||
+             std::memcmp(name, "SERVERTIME", 10) == 0))
+          counter = it.data->counter;
+      }
+      std::free(list);
+    }
+  }
+  if (counter == XCB_NONE) return std::nullopt;
+  xcb_sync_query_counter_reply_t* reply =
+      xcb_sync_query_counter_reply(c, xcb_sync_query_counter(c, counter), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  // Event time stamps are the low 32 bits of the counter.
+  const std::uint32_t now = reply->counter_value.lo;
+  std::free(reply);
+  return now;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QRect>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -34,5 +35,10 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs = 500);
 // off a screen only when it is the only one. Elsewhere, and when nothing is published, Qt's
 // available geometry.
 QSize WorkAreaSize(const QScreen* screen);
+
+// The X server's time now, in the milliseconds its events are stamped with (the SYNC
+// extension's SERVERTIME counter, asked in one round trip). Empty off X11, or when the server
+// has no such counter.
+std::optional<std::uint32_t> ServerTime();
 
 }  // namespace platform

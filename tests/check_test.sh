@@ -43,10 +43,10 @@ accept#accept##0#Login: Online|Game: Online|
 refuse#accept##1#Login: Offline|Game: Online|
 accept#silent##1#Login: Online|Game: Offline|
 refuse#refuse##2#Login: Offline|Game: Offline|
-accept#refuse##0#Login: Online|Game: Online|
+accept#refuse##1#Login: Online|Game: Offline|
 silent#refuse#Name1=\nName2=Spiel Ä\n#2#: Offline|Spiel Ä: Offline|
 TABLE
-# (A refusal right after a connection counts as online, as in the tooltip.)
+# (A refusal is offline: the grace counts from an earlier connection to the same endpoint.)
 
 # The time limit comes from options.ini.
 printf '[Server]\nPort1=%s\nPort2=%s\n' "$silent" "$accepting" >"$work/dir/server.ini"

@@ -211,23 +211,45 @@ class LifecycleTest : public QObject {
   }
 
   // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
-  // The first poll is still the activation's own, so no tick sees FirstRun true and the
-  // start-up sound is never played.
-  void tickDueAtStartComesAfterTheFirstActivation() {
+  // The first poll is the activation's own: the tick that fell due is dropped, as one at a
+  // pump of a running poll is, and not made up afterwards. No tick sees FirstRun true, the
+  // start-up sound is never played, and the next tick comes when the timer's count says.
+  void tickDueAtStartIsDroppedForTheFirstActivation() {
     fx_->Write("online.wav", "RIFF");
     fx_->Write("options.ini", "[Options]\nRefresh=1\n");
     fx_->Start();
     std::vector<bool> firstRunAtTick;
-    frmMain->Timer.OnTimer = [&firstRunAtTick](QObject* sender) {
+    std::vector<qint64> tickAt;
+    QElapsedTimer sinceRun;
+    frmMain->Timer.OnTimer = [&](QObject* sender) {
       firstRunAtTick.push_back(FirstRun);
+      tickAt.push_back(sinceRun.elapsed());
       frmMain->TimerTimer(sender);
     };
-    QTest::qSleep(1200);  // start-up takes longer than the interval
+    QTest::qSleep(1200);  // start-up takes longer than the interval: due at 1 s, then at 2 s
     QTimer::singleShot(1500, [] { frmMain->close(); });
+    sinceRun.start();
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(fx_->sound->Plays(), 0);
-    QVERIFY(!firstRunAtTick.empty());  // the tick that was due did come, after the activation
-    for (bool firstRun : firstRunAtTick) QVERIFY(!firstRun);
+    QCOMPARE(firstRunAtTick, std::vector<bool>{false});
+    QVERIFY2(tickAt[0] >= 500 && tickAt[0] <= 1100, qPrintable(QString::number(tickAt[0])));
+  }
+
+  // What an event handled at a pump leaves to RunSoon runs inside that pump, after the event's
+  // own handler; asked for anywhere else, it runs from the event loop, after its caller.
+  void runSoonInsideThePump() {
+    QStringList order;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+      Application::RunSoon(&context, [&] { order << "soon"; });
+      order << "handler";
+    });
+    Application::ProcessMessages();
+    order << "pump returned";
+    Application::RunSoon(&context, [&] { order << "from the loop"; });
+    order << "caller";
+    QTRY_COMPARE(order,
+                 QStringList({"handler", "soon", "pump returned", "caller", "from the loop"}));
   }
 
   void errorBoxText_data() {

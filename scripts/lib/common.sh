@@ -3,7 +3,7 @@
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
+BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libxcb-sync-dev libsdl2-dev)
 DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core
   imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
@@ -363,4 +363,30 @@ stop_sni_host() {
     wait "${SNI_PIDS[i]}" 2>/dev/null || true
   done
   SNI_PIDS=()
+}
+
+# --- the program on an X desktop --------------------------------------------------------------
+# status_window: the id of the program's status window (named "Ombrivo", 120x46), or nothing.
+status_window() {
+  local w
+  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# xembed_icon: the id of the program's icon window in trayer's panel, or nothing.
+xembed_icon() {
+  local panel
+  panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
+  [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
+}
+
+# test_scratch: a folder of the test's own in `work` and an empty list `pids` for the processes it
+# starts; when the script exits, those are ended, the StatusNotifierItem host and the desktop
+# stopped and the folder removed.
+test_scratch() {
+  work=$(mktemp -d)
+  pids=()
+  trap 'end_pids "${pids[@]}"; stop_sni_host; stop_desktop; rm -rf "$work"' EXIT
 }

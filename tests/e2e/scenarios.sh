@@ -321,8 +321,8 @@ scenario_silent() {
 # accepts throughout; the login server accepts from the start (LOGIN_AT_START 1) or is down at
 # first, as a host that does not answer, and comes up after three polls. Sets peak_before (the
 # loudest sample before it came up), peak_after and login_seen (polls that reached it).
-# (A login server that refuses would count as online at once here: a refusal right after a
-# successful connection, the game server's, is taken as online.)
+# (A login server that refuses from the start would do as well: each endpoint's refusals count as
+# online only after a connection to that same endpoint.)
 sound_run() {
   local name=$1 sound=$2 login_up=$3 p1 p2
   new_dir "$name"
