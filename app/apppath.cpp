@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/files.h"
+#include "app/settingsfolder.h"
 
 namespace {
 std::optional<std::string>& Override() {
@@ -17,8 +17,7 @@ std::string AppPathOf(const std::string& executable) {
 }
 
 std::string CurrentAppPath() {
-  if (Override()) return *Override();
-  return AppPathOf(platform::ExecutablePath());
+  return CurrentPlaces().folder;
 }
 
 void SetAppPathForTesting(std::string path) {
@@ -26,4 +25,8 @@ void SetAppPathForTesting(std::string path) {
     Override().reset();
   else
     Override() = std::move(path);
+}
+
+std::optional<std::string> AppPathForTesting() {
+  return Override();
 }

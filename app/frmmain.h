@@ -69,7 +69,8 @@ class TfrmMain : public platform::Form {
   void FormActivate(QObject* Sender);
   void FormCloseQuery(QObject* Sender, bool& CanClose);
   // monitor/probe.cpp
-  bool Check(const std::string& host, std::int32_t port);
+  // `refuseCount` is the refusal grace counter of the endpoint at host:port.
+  bool Check(const std::string& host, std::int32_t port, std::int32_t& refuseCount);
   void TCPConnected(QObject* Sender);
   // monitor/poll.cpp
   void TimerTimer(QObject* Sender);

@@ -6,6 +6,7 @@ std::int32_t Timeout = 0;
 bool PlaySound = false;
 bool ProbeOk = false;
 std::int32_t RefuseCount = 0;
+std::int32_t RefuseCount2 = 0;
 bool Busy = false;
 bool FirstRun = true;
 
@@ -19,6 +20,7 @@ void ResetGlobalsToLoadValues() {
   PlaySound = false;
   ProbeOk = false;
   RefuseCount = 0;
+  RefuseCount2 = 0;
   Busy = false;
   FirstRun = true;
   frmMain = nullptr;

@@ -21,13 +21,14 @@ struct TServerInfo {
 
 // The program's shared state. Touched only from the GUI thread.
 extern TServerInfo Server;
-extern std::string AppPath;       // folder of the executable, with its trailing '/'
-extern std::int32_t Timeout;      // connect time limit of every probe, ms
-extern bool PlaySound;            // play online.wav when endpoint 1 comes online
-extern bool ProbeOk;              // result of the probe under way
-extern std::int32_t RefuseCount;  // refusals counted as online since the last connection
-extern bool Busy;                 // a poll is running
-extern bool FirstRun;             // the status window has not been activated yet
+extern std::string AppPath;        // folder of the executable, with its trailing '/'
+extern std::int32_t Timeout;       // connect time limit of every probe, ms
+extern bool PlaySound;             // play online.wav when endpoint 1 comes online
+extern bool ProbeOk;               // result of the probe under way
+extern std::int32_t RefuseCount;   // refusals counted as online since endpoint 1 last accepted
+extern std::int32_t RefuseCount2;  // the same for endpoint 2
+extern bool Busy;                  // a poll is running
+extern bool FirstRun;              // the status window has not been activated yet
 
 extern TfrmMain* frmMain;
 extern TfrmOptions* frmOptions;

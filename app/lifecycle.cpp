@@ -5,6 +5,7 @@
 #include "app/apppath.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "app/settingsfolder.h"
 #include "monitor/probe.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -14,13 +15,14 @@ using platform::Application;
 void TfrmMain::FormCreate(QObject* /*Sender*/) {
   Application::SetTitle(QStringLiteral("Ombrivo"));
   RefuseCount = RefuseGraceLimit;
+  RefuseCount2 = RefuseGraceLimit;
   AppPath = CurrentAppPath();
   ReadIni();
   // Asked to end while ReadIni's box was open: the close query has run and closed the sound
   // device; nothing is opened after it.
   if (Application::Terminated()) return;
 
-  const std::string sound = AppPath + "online.wav";
+  const std::string sound = SoundFilePath();
   if (platform::FileExists(sound)) {
     MP.FileName = sound;
     try {

@@ -2,54 +2,93 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/apppath.h"
+#include "app/check.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "app/settingsfolder.h"
+#include "app/singlecopy.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/qtplatform.h"
 #include "platform/sdlaudio.h"
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: ombrivo [--version | --help]\n"
+constexpr const char* kHelpUsage =
+    "Usage: ombrivo [--check | --version | --help]\n"
     "Watches one game server's login and game endpoints from the desktop's tray.\n"
-    "\n"
+    "\n";
+constexpr const char* kHelpPortableFiles =
     "The server is described by server.ini beside the program; options.ini beside it holds\n"
-    "the preferences and is written when Ombrivo ends. Other arguments are ignored.\n"
+    "the preferences and is written when Ombrivo ends; online.wav beside it is the sound\n"
+    "played when the login server comes online.\n";
+constexpr const char* kHelpInstalledFiles =
+    "The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),\n"
+    "else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the\n"
+    "first folder holds the preferences and is written when Ombrivo ends; an online.wav there\n"
+    "takes the place of the sound played when the login server comes online.\n";
+constexpr const char* kHelpOptions =
+    "A second start with the same settings folder shows the running copy's status window and\n"
+    "ends. Other arguments are ignored.\n"
+    "It shows its window on the desktop session's display: an X server (DISPLAY), or a\n"
+    "Wayland compositor (WAYLAND_DISPLAY) with Debian's qt6-wayland.\n"
     "\n"
+    "  --check    poll both endpoints once, without a display, and print the two results as\n"
+    "             the tray icon's tooltip shows them; exit status 0: both online, 1: one of\n"
+    "             them, 2: neither, 3: no readable server.ini (the reason on standard error)\n"
     "  --version  print the version and exit\n"
     "  --help     print this text and exit\n";
 
-// --version and --help are answered before anything needs a display. Returns true when one
-// of them was given and has been answered.
-bool AnswerInfoOption(int argc, char** argv) {
+// --check, --version and --help are answered before anything needs a display. Returns the
+// exit status when one of them was given and has been answered.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--check") == 0) return RunCheck();
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("ombrivo %s\n", OMBRIVO_VERSION);
-      return true;
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return true;
+      std::fputs(kHelpUsage, stdout);
+      std::fputs(BuildLayout() == Layout::Installed ? kHelpInstalledFiles : kHelpPortableFiles,
+                 stdout);
+      std::fputs(kHelpOptions, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnswerInfoOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+  if (const auto status = AnswerCommandLine(argc, argv)) return *status;
+  SingleCopy copy(CurrentAppPath());
+  if (copy.HandedOver()) return 0;
   // Loading the sound system takes a good part of the start-up: it is done once the first
   // poll has run. FormCreate opens the sound as always.
-  platform::PrepareSdlSoundAfterStartUp(CurrentAppPath() + "online.wav");
+  platform::PrepareSdlSoundAfterStartUp(SoundFilePath());
   // Chosen on the command line, not in the environment, so that programs started from here
   // (the web browser) make their own choice.
-  platform::QtArguments args(argc, argv, platform::SessionEnvironment::FromProcess());
+  const platform::SessionEnvironment env = platform::SessionEnvironment::FromProcess();
+  platform::QtArguments args(argc, argv, env);
+  // Qt would abort (a core dump) with a message about its platform plugins.
+  auto display = std::make_unique<platform::DisplayCheck>(args.Platform(), env);
+  if (!display->Missing().empty()) {
+    std::fprintf(stderr, "ombrivo: no display to show its window on (%s); see ombrivo --help\n",
+                 display->Missing().c_str());
+    return 1;
+  }
   QApplication app(args.argc(), args.argv());
+  display.reset();
+  QGuiApplication::setDesktopFileName(QStringLiteral("ombrivo"));
+  copy.AnswerLaterStarts();
   platform::Application::CreateForm(frmMain);
   platform::Application::CreateForm(frmOptions);
   return platform::Application::Run();

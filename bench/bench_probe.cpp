@@ -68,7 +68,7 @@ void CompareWithBareConnect(int rounds) {
   std::vector<double> check, bare;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
-    const bool a = frmMain->Check("127.0.0.1", server.Port());
+    const bool a = frmMain->Check("127.0.0.1", server.Port(), RefuseCount);
     auto t1 = Clock::now();
     const bool b = BareProbe(server.Port());
     auto t2 = Clock::now();
@@ -122,7 +122,7 @@ void TimeLimitLateness(std::int32_t limit, int attempts) {
   std::vector<double> late, timerfd, poll;
   for (int i = 0; i < attempts; ++i) {
     const auto t0 = Clock::now();
-    const bool online = frmMain->Check("127.0.0.1", silent.Port());
+    const bool online = frmMain->Check("127.0.0.1", silent.Port(), RefuseCount);
     const double ms = Micros(Clock::now() - t0) / 1000.0;
     if (online) std::printf("unexpected: the silent server answered\n");
     late.push_back(ms - limit);

@@ -41,7 +41,7 @@ namespace {
 
 constexpr std::int32_t kTimeoutMs = 5;  // silent probes give up after this
 
-// The refusal grace as the program must apply it, probe by probe.
+// The refusal grace of one endpoint as the program must apply it, probe by probe.
 struct GraceModel {
   int refuseCount = 2;
   bool Probe(FlapServer::Mode mode) {
@@ -94,9 +94,9 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
   frmMain->FormActivate(nullptr);  // the first poll, as at start-up
   frmMain->Timer.SetInterval(0);   // polls come only from this loop
 
-  GraceModel model;
-  model.Probe(FlapServer::Mode::Refusing);
-  model.Probe(FlapServer::Mode::Refusing);
+  GraceModel model1, model2;
+  model1.Probe(FlapServer::Mode::Refusing);
+  model2.Probe(FlapServer::Mode::Refusing);
   Flapper flap1(1), flap2(2);
   bool picture = false;
   int wrong = 0, disturbed = 0, expectedPlays = 0;
@@ -126,17 +126,19 @@ int Soak(testsupport::ProgramFixture& program, int polls) {
     const auto took = Clock::now() - started;
     one.Drain();
     two.Drain();
-    const bool s1 = model.Probe(m1), s2 = model.Probe(m2);
+    const bool s1 = model1.Probe(m1), s2 = model2.Probe(m2);
     const bool shown1 = Shows(frmMain->l_s1, true), shown2 = Shows(frmMain->l_s2, true);
     const bool icon = frmMain->cicon.IconIndex() == 1;
-    if (shown1 != s1 || shown2 != s2 || icon != s1 || RefuseCount != model.refuseCount) {
+    if (shown1 != s1 || shown2 != s2 || icon != s1 || RefuseCount != model1.refuseCount ||
+        RefuseCount2 != model2.refuseCount) {
       // A connect to an accepting server takes microseconds; one that ran into the time
       // limit means the machine held this process off the CPU for that long. Such a poll is
       // counted apart, and the rules are followed on from what the program saw.
       const int silent = (m1 == FlapServer::Mode::Silent) + (m2 == FlapServer::Mode::Silent);
       if (took >= std::chrono::milliseconds(kTimeoutMs * (silent + 1))) {
         ++disturbed;
-        model.refuseCount = RefuseCount;
+        model1.refuseCount = RefuseCount;
+        model2.refuseCount = RefuseCount2;
       } else if (++wrong <= 5) {
         std::printf("  poll %d: expected %d/%d, shown %s/%s\n", i, s1, s2,
                     qPrintable(frmMain->l_s1->text()), qPrintable(frmMain->l_s2->text()));
@@ -248,7 +250,7 @@ int Faults(testsupport::ProgramFixture& program) {
   auto probe = [&](const char* what, const std::string& host, std::int32_t port, bool expected,
                    int refuseCountAfter) {
     RefuseCount = 1;
-    const bool result = frmMain->Check(host, port);
+    const bool result = frmMain->Check(host, port, RefuseCount);
     const int refuseCount = RefuseCount;
     Server.IP1 = host;
     Server.Port1 = port;

@@ -5,6 +5,7 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "app/settingsfolder.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -41,13 +42,13 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
 
   Show(*this, l_s1, EndpointStatus::Looking);
   platform::Application::ProcessMessages();
-  const bool s1 = Check(Server.IP1, Server.Port1);
+  const bool s1 = Check(Server.IP1, Server.Port1, RefuseCount);
   Show(*this, l_s1, Result(s1));
   QString hint = HintLine(Server.Name1, s1);
 
   Show(*this, l_s2, EndpointStatus::Looking);
   platform::Application::ProcessMessages();
-  const bool s2 = Check(Server.IP2, Server.Port2);
+  const bool s2 = Check(Server.IP2, Server.Port2, RefuseCount2);
   Show(*this, l_s2, Result(s2));
   hint += QStringLiteral("\r\n") + HintLine(Server.Name2, s2);
 
@@ -58,8 +59,7 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound && platform::FileExists(AppPath + "online.wav") &&
-        !FirstRun)
+    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFilePath()) && !FirstRun)
       MP.Play();
   }
 }

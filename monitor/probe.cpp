@@ -8,28 +8,46 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 
-bool TfrmMain::Check(const std::string& host, std::int32_t port) {
+namespace {
+
+// The grace counter of the endpoint under probe, which a connection resets.
+std::int32_t* g_probeGrace = nullptr;
+
+}  // namespace
+
+bool TfrmMain::Check(const std::string& host, std::int32_t port, std::int32_t& refuseCount) {
+  return ProbeEndpoint(TCP, host, port, refuseCount);
+}
+
+bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32_t port,
+                   std::int32_t& refuseCount) {
   ProbeOk = false;
+  g_probeGrace = &refuseCount;
   TCP.Host = host;
   TCP.Port = port;
   try {
     TCP.Connect(Timeout);  // TCPConnected runs inside on success
   } catch (const std::exception& e) {
     // A failed connection is a result, not an error. The first refusals after a successful
-    // connection still count as online; every other failure is offline.
-    if (RefuseCount < RefuseGraceLimit &&
+    // connection to the same endpoint still count as online; every other failure is offline.
+    if (refuseCount < RefuseGraceLimit &&
         std::string_view(e.what()).find("10061") != std::string_view::npos) {
       ProbeOk = true;
-      ++RefuseCount;
+      ++refuseCount;
     }
   } catch (...) {
   }
+  g_probeGrace = nullptr;
   const bool result = ProbeOk;
   if (TCP.Connected()) TCP.Disconnect();
   return result;
 }
 
 void TfrmMain::TCPConnected(QObject* /*Sender*/) {
+  ProbeConnected();
+}
+
+void ProbeConnected() {
   ProbeOk = true;
-  RefuseCount = 0;
+  if (g_probeGrace != nullptr) *g_probeGrace = 0;
 }

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,12 @@ void WaitUntilExposed(QWidget* form, int ms) {
   }
 }
 
+// One ProcessMessages under way, with the work its events left to RunSoon.
+struct Pump {
+  int loopLevel;  // of the event loop it runs in: a box opened inside it has loops of its own
+  std::deque<std::pair<QPointer<QObject>, std::function<void()>>> work;
+};
+
 struct State {
   QString title;
   MessageBoxHook hook;
@@ -47,6 +56,7 @@ struct State {
   QObject* inputBlocker = nullptr;
   bool startUpOver = false;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterStartUp;
+  std::vector<Pump*> pumps;  // innermost last
 };
 
 State& S() {
@@ -121,6 +131,16 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Qt ends the program with exit() when the connection to the display breaks: an X server that
+// goes away under it (a session ended by stopping its server) is no reason to lose what the
+// close query saves. It runs then, once, as for a close; no box is shown any more.
+void CloseQueryAtExit() {
+  State& s = S();
+  if (s.terminated || s.forms.empty()) return;
+  s.terminated = true;
+  if (Form* f = Application::MainForm()) f->CloseQuery();
+}
+
 }  // namespace
 
 void Application::SetTitle(const QString& title) {
@@ -137,7 +157,39 @@ QString Application::Title() {
 }
 
 void Application::ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Pump pump{QThread::currentThread()->loopLevel(), {}};
+  S().pumps.push_back(&pump);
+  const bool popupBefore = QApplication::activePopupWidget() != nullptr;
+  QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
+  auto runWork = [&pump] {
+    while (!pump.work.empty()) {
+      auto [context, work] = std::move(pump.work.front());
+      pump.work.pop_front();
+      if (context) Guard(work);
+    }
+  };
+  for (;;) {
+    QCoreApplication::processEvents(flags);
+    runWork();
+    // What those handlers posted in turn (Qt triggers the action of a menu that a D-Bus host
+    // draws through a queued call) is handled here too.
+    QCoreApplication::sendPostedEvents();
+    runWork();
+    // A menu opened here holds the pump until it closes; its command has then run above.
+    if (popupBefore || QApplication::activePopupWidget() == nullptr || Terminated()) break;
+    flags |= QEventLoop::WaitForMoreEvents;
+  }
+  S().pumps.pop_back();
+}
+
+void Application::RunSoon(QObject* context, std::function<void()> work) {
+  const auto& pumps = S().pumps;
+  if (!pumps.empty() && pumps.back()->loopLevel == QThread::currentThread()->loopLevel()) {
+    pumps.back()->work.emplace_back(context, std::move(work));
+    return;
+  }
+  QMetaObject::invokeMethod(
+      context, [work = std::move(work)] { Guard(work); }, Qt::QueuedConnection);
 }
 
 void Application::SetMessageBoxHook(MessageBoxHook hook) {
@@ -221,6 +273,8 @@ void Application::Register(Form* form) {
       if (Form* f = MainForm()) f->close();
       Terminate();
     });
+    static const bool atExit = std::atexit(CloseQueryAtExit) == 0;
+    static_cast<void>(atExit);
   }
   s.forms.emplace_back(form);
   Guard([form] {
@@ -279,7 +333,8 @@ int Application::Run() {
   int code = 0;
   if (!Terminated()) {
     // The first activation is part of showing the main form: it runs once the form is on
-    // screen, before the loop handles any timer tick, so its poll is the first one. The
+    // screen, and no timer ticks until it is over, so its poll is the first one; a tick that
+    // falls due meanwhile is dropped, as one at a pump of a running poll would be. The
     // activation the window manager sends later is a later one.
     {
       Timer::Hold noTicks;

@@ -34,8 +34,16 @@ class Application {
   static void SetTitle(const QString& title);
   static QString Title();
 
-  // Handles every event already queued (input, painting, timers, posted calls), then returns.
+  // Handles every event already queued (input, painting, timers, posted calls), and what
+  // their handlers left to RunSoon, then returns. A popup menu opened meanwhile is used up to
+  // its close before it returns, as a menu holds the program on other desktops.
   static void ProcessMessages();
+
+  // Runs `work` (through Guard) as soon as the event being handled now has been answered: the
+  // input's own handler or the caller of a D-Bus method has its answer first. Asked from an
+  // event that ProcessMessages handles, it runs before that pump returns, inside it; asked
+  // anywhere else, from the event loop. Nothing runs once `context` is gone.
+  static void RunSoon(QObject* context, std::function<void()> work);
 
   // Modal box with one OK button; the program's windows take no input until it is closed.
   // Once the program is ending (Terminate) no box is shown, and the open ones are closed.
@@ -79,8 +87,9 @@ class Application {
   static Form* MainForm();
 
   // Shows the main form and activates it (its first activation runs there, once the form is
-  // on screen and before any timer tick), then runs the event loop until the main form is
-  // closed or the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit code.
+  // on screen; timer ticks due until it is over are dropped), then runs the event loop until the
+  // main form is closed or the program is asked to end (SIGTERM, SIGHUP, SIGINT). Returns the exit
+  // code.
   static int Run();
 
   // Runs `work` from the event loop once start-up is over: after the main form's first

@@ -21,4 +21,18 @@ QPoint ShowPosition(std::optional<QPoint> last, QSize outer, const QRect& primar
   return ScreenCenterPosition(primary, outer);
 }
 
+QRect WorkAreaWithin(const QRect& monitor, const std::vector<QRect>& workAreas) {
+  QRect best;
+  qint64 bestArea = 0;
+  for (const QRect& area : workAreas) {
+    const QRect common = monitor.intersected(area);
+    const qint64 size = qint64{common.width()} * common.height();
+    if (!common.isEmpty() && size > bestArea) {
+      best = common;
+      bestArea = size;
+    }
+  }
+  return bestArea > 0 ? best : monitor;
+}
+
 }  // namespace platform

@@ -21,4 +21,9 @@ QPoint ScreenCenterPosition(const QRect& screen, QSize outer);
 QPoint ShowPosition(std::optional<QPoint> last, QSize outer, const QRect& primary,
                     const std::vector<QRect>& screens);
 
+// The work area of `monitor` (the desktop minus its panels), from the work areas a window
+// manager publishes: `monitor` cut down to the one that overlaps it the most. `monitor`
+// itself when none does.
+QRect WorkAreaWithin(const QRect& monitor, const std::vector<QRect>& workAreas);
+
 }  // namespace platform

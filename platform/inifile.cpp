@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/initext.h"
 #include "platform/intfromtext.h"
+#include "platform/textencoding.h"
 #include "platform/uniquefd.h"
 
 namespace platform {
@@ -119,6 +120,44 @@ std::string CutValue(std::string value, std::size_t limit) {
     }
   }
   value.resize(cut);
+  return value;
+}
+
+// The text of a settings file as the profile rules read it, whatever encoding the file is in:
+// UTF-8 as it is; 8-bit text in a code page as it is too (every code page here keeps ASCII,
+// and no byte of a double-byte character is a line end, "=", "[", ";" or a quote), its values
+// decoded when they are read; UTF-16 as UTF-8, with every code unit kept (see
+// text::Utf16ToUtf8).
+struct DecodedText {
+  text::Encoding encoding = text::Encoding::Utf8;
+  int codePage = 0;
+  std::string text;
+  std::string oddByte;  // UTF-16: a last byte without its partner, kept at the end
+};
+
+bool IsUtf16(text::Encoding e) {
+  return e == text::Encoding::Utf16Le || e == text::Encoding::Utf16Be;
+}
+
+DecodedText Decode(const std::string& bytes) {
+  DecodedText d;
+  d.encoding = text::Detect(bytes);
+  if (IsUtf16(d.encoding)) {
+    const std::string_view units = std::string_view(bytes).substr(2);
+    d.text = text::Utf16ToUtf8(units, d.encoding == text::Encoding::Utf16Be);
+    if (units.size() % 2 != 0) d.oddByte = units.substr(units.size() - 1);
+  } else {
+    if (d.encoding == text::Encoding::CodePage)
+      d.codePage = text::WindowsCodePage(text::UserLocale());
+    d.text = bytes;
+  }
+  return d;
+}
+
+// A value of the text as UTF-8.
+std::string ValueOf(const DecodedText& d, std::string value) {
+  if (d.encoding == text::Encoding::CodePage) return text::DecodeCodePage(value, d.codePage);
+  if (IsUtf16(d.encoding)) return text::ReplaceLoneSurrogates(std::move(value));
   return value;
 }
 
@@ -257,13 +296,58 @@ void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& bas
   ::closedir(dir);
 }
 
+// The file's new bytes with `key` set: in the file's own encoding, every other byte kept.
+std::string NewText(const std::string& fileName, const std::string& old, std::string_view section,
+                    std::string_view key, std::string_view value) {
+  const DecodedText d = Decode(old);
+  if (d.encoding == text::Encoding::CodePage) {
+    const auto encode = [&](std::string_view utf8) {
+      std::optional<std::string> bytes = text::EncodeCodePage(utf8, d.codePage);
+      if (!bytes) {
+        Fail(fileName, "\"" + std::string(utf8) + "\" cannot be written in its code page " +
+                           std::to_string(d.codePage));
+      }
+      return std::move(*bytes);
+    };
+    return ini::Replace(d.text, encode(section), encode(key), encode(value));
+  }
+  const std::string replaced = ini::Replace(d.text, section, key, value);
+  if (!IsUtf16(d.encoding)) return replaced;
+  const bool bigEndian = d.encoding == text::Encoding::Utf16Be;
+  std::optional<std::string> units = text::Utf8ToUtf16(replaced, bigEndian);
+  if (!units) Fail(fileName, "the new value is no UTF-8 text");
+  return (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + *units + d.oddByte;
+}
+
+// Writes `text` over the file's old bytes, then cuts off what is left of them, then syncs.
+// The room for a longer text is taken first, so that a full disk or a size limit refuses the
+// write before anything has changed.
+void RewriteInPlace(const std::string& fileName, const std::string& target, std::string_view text) {
+  UniqueFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) Fail(fileName, std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) Fail(fileName, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) Fail(fileName, "it is not a regular file");
+  const auto size = static_cast<off_t>(text.size());
+  if (size > info.st_size && ::fallocate(fd.Get(), 0, 0, size) != 0 && errno != EOPNOTSUPP) {
+    Fail(fileName, std::strerror(errno));
+  }
+  if (!WriteAll(fd.Get(), text)) Fail(fileName, std::strerror(errno));
+  if (::ftruncate(fd.Get(), size) != 0) Fail(fileName, std::strerror(errno));
+  if (::fsync(fd.Get()) != 0) Fail(fileName, std::strerror(errno));
+}
+
 }  // namespace
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view def) const {
   const FileText file = ReadFileText(fileName_);
   std::optional<std::string> value;
-  if (file.status == FileText::Status::Ok) value = ini::Lookup(file.text, section, key);
+  if (file.status == FileText::Status::Ok) {
+    const DecodedText decoded = Decode(file.text);
+    value = ini::Lookup(decoded.text, section, key);
+    if (value) value = ValueOf(decoded, std::move(*value));
+  }
   return CutValue(value ? std::move(*value) : std::string(def), MaxValueLength);
 }
 
@@ -288,21 +372,30 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (::stat(folder.c_str(), &folderInfo) != 0) Fail(fileName_, std::strerror(errno));
   if (!S_ISDIR(folderInfo.st_mode)) Fail(fileName_, std::strerror(ENOTDIR));
   // The mode is checked as well as access(), which grants root everything.
-  if ((folderInfo.st_mode & kWriteBits) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-    Fail(fileName_, "its folder is read-only");
-  }
+  const bool folderWritable =
+      (folderInfo.st_mode & kWriteBits) != 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 
   const FileText old = ReadFileText(target);
   if (old.status == FileText::Status::Refused) Fail(fileName_, old.problem);
   const bool exists = old.status == FileText::Status::Ok;
+  if (!exists && !folderWritable) Fail(fileName_, "its folder is read-only");
   if (exists && ((old.info.st_mode & kWriteBits) == 0 || ::access(target.c_str(), W_OK) != 0)) {
     Fail(fileName_, "the file is read-only");
   }
 
-  const std::string text = ini::Replace(old.text, section, key, value);
+  const std::string text = NewText(fileName_, old.text, section, key, value);
   if (text.size() > MaxFileSize) Fail(fileName_, "it would be larger than 64 MiB");
-  const mode_t mode = exists ? (old.info.st_mode & 07777) : (0666 & ~CurrentUmask());
 
+  // Where a new file cannot take the old one's place, the old one is rewritten: in a folder
+  // this user may not write, for a file with other names (hard links) that would keep the old
+  // text, and for a file mounted over its name (a bind mount), which a rename cannot replace.
+  if (exists &&
+      (!folderWritable || old.info.st_nlink > 1 || old.info.st_dev != folderInfo.st_dev)) {
+    RewriteInPlace(fileName_, target, text);
+    return;
+  }
+
+  const mode_t mode = exists ? (old.info.st_mode & 07777) : (0666 & ~CurrentUmask());
   TemporaryFile temp(folder + "/." + base + ".XXXXXX");
   if (!temp.created()) Fail(fileName_, std::strerror(errno));
   if (!WriteAll(temp.fd(), text)) Fail(fileName_, std::strerror(errno));
@@ -314,7 +407,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   if (::fchmod(temp.fd(), mode) != 0) Fail(fileName_, std::strerror(errno));
   if (::fsync(temp.fd()) != 0) Fail(fileName_, std::strerror(errno));
   if (const int err = temp.Close(); err != 0) Fail(fileName_, std::strerror(err));
-  if (const int err = temp.RenameTo(target); err != 0) Fail(fileName_, std::strerror(err));
+  if (const int err = temp.RenameTo(target); err != 0) {
+    // A mount point that the checks above did not tell (one from the same file system: EBUSY),
+    // or a folder whose sticky bit keeps this user from replacing another's file (EPERM).
+    const bool renameImpossible = err == EBUSY || err == EXDEV || err == EPERM || err == EACCES;
+    if (!exists || !renameImpossible) Fail(fileName_, std::strerror(err));
+    RewriteInPlace(fileName_, target, text);
+    return;
+  }
   SyncFolder(folder);
   RemoveStaleTemporaryFiles(folder, base);
 }

@@ -25,7 +25,10 @@ void MediaPlayer::Open() {
 }
 
 void MediaPlayer::Play() {
-  if (!IsOpen()) throw Error(kNoDeviceOpen);
+  if (!IsOpen()) {
+    if (backend_ != nullptr && backend_->ShowingFailure()) return;
+    throw Error(kNoDeviceOpen);
+  }
   backend_->Play();
 }
 

@@ -15,11 +15,15 @@ class SoundBackend {
   // system's description of the failure.
   virtual void Open(const std::string& file) = 0;
   // Starts the sound from its beginning if it has ended (or never played); a sound still
-  // playing goes on. Returns at once.
+  // playing goes on. Returns at once, also while the sound is still being prepared (it plays
+  // when it is ready).
   virtual void Play() = 0;
+  // Returns at once, whatever the sound system is doing.
   virtual void Close() noexcept = 0;
   // False once a preparation finished after Open has failed: the player is then not open.
   virtual bool IsOpen() const { return true; }
+  // True from the moment that failure is due to be shown until its box is closed.
+  virtual bool ShowingFailure() const { return false; }
 };
 
 using SoundBackendFactory = std::function<std::unique_ptr<SoundBackend>()>;
@@ -37,7 +41,8 @@ class MediaPlayer {
   // Opens the device for FileName, closing an open one first. Throws platform::Error with the
   // sound system's description, or "Unknown error code" when it gives none.
   void Open();
-  // Throws platform::Error("No MCI device open") when not open; errors while playing are not
+  // Throws platform::Error("No MCI device open") when not open, unless the box reporting why
+  // is still to come or open (a second box would stack on it); errors while playing are not
   // reported.
   void Play();
   // Nothing when not open.

@@ -27,11 +27,35 @@ class QtArguments {
   QtArguments(int argc, char** argv, const SessionEnvironment& env);
   int& argc() { return argc_; }
   char** argv() { return pointers_.data(); }
+  // The platform named by "-platform NAME" (the command line's or the one added), else empty.
+  std::string Platform() const;
 
  private:
   std::vector<std::string> strings_;
   std::vector<char*> pointers_;
   int argc_ = 0;
+};
+
+// A look at the display the program is to show its window on. Only the X11 platform (xcb,
+// Qt's choice when none is named) is looked at: Qt would abort the program without one.
+// `platform` is the one named on the command line, else QT_QPA_PLATFORM's. The connection it
+// makes is kept until the object goes, so that it ends after Qt's own has begun: an X server
+// that resets itself when its last client leaves (Xvfb, xvfb-run) would otherwise refuse Qt
+// while it resets.
+class DisplayCheck {
+ public:
+  DisplayCheck(const std::string& platform, const SessionEnvironment& env);
+  ~DisplayCheck();
+  DisplayCheck(const DisplayCheck&) = delete;
+  DisplayCheck& operator=(const DisplayCheck&) = delete;
+
+  // Why there is no display ("DISPLAY is not set", "cannot connect to the X display \":5\""),
+  // or empty when there is one.
+  const std::string& Missing() const { return missing_; }
+
+ private:
+  void* connection_ = nullptr;  // xcb_connection_t
+  std::string missing_;
 };
 
 }  // namespace platform

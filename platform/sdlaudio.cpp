@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -147,6 +149,23 @@ std::string& DeferredFile() {
   return file;
 }
 
+// How many reports of a failed preparation are due or open (GUI thread only).
+int& FailureReports() {
+  static int count = 0;
+  return count;
+}
+
+// A preparation running in a thread of its own. The sound system may take any time (a sound
+// server that accepts and never answers holds SDL's start for half a minute), so nobody ever
+// waits for it: the player takes the result when the thread has posted it, and a player that
+// is closed first leaves the thread to release what it prepared.
+struct Preparation {
+  std::mutex mutex;
+  bool done = false;       // result holds the outcome
+  bool abandoned = false;  // the player is closed: the thread releases the result itself
+  Prepared result;
+};
+
 // The sound is loaded when the player opens, and the device is opened then too, so that a
 // missing or unusable device is reported at start-up. The device is then held only while a
 // sound plays: an open SDL device keeps a stream on the sound server running (with silence)
@@ -163,7 +182,7 @@ class SdlBackend final : public SoundBackend {
       // once that is over, and a failure is reported then.
       DeferredFile().clear();
       pending_ = file;
-      Application::AfterStartUp(&context_, [this] { StartLoading(); });
+      Application::AfterStartUp(&context_, [this] { StartPreparing(); });
       return;
     }
     Prepared p = Prepare(file);
@@ -172,12 +191,16 @@ class SdlBackend final : public SoundBackend {
   }
 
   bool IsOpen() const override { return !failed_; }
+  bool ShowingFailure() const override { return failed_ && FailureReports() > 0; }
 
   void Play() override {
     if (failed_) throw Error(kNoDeviceOpen);
-    // A sound due before the preparation has been reported: its failure is reported here.
-    FinishLoading();
-    if (!failure_.empty()) throw Error(std::exchange(failure_, {}));
+    if (!pending_.empty() || preparation_) {
+      // Played when it is ready; the caller goes on at once.
+      playDue_ = true;
+      StartPreparing();
+      return;
+    }
     if (sound_.data == nullptr || (device_ == 0 && !OpenDevice())) return;
     if (Sdl().GetQueuedAudioSize(device_) == 0)
       Sdl().QueueAudio(device_, sound_.data, sound_.length);
@@ -188,9 +211,14 @@ class SdlBackend final : public SoundBackend {
   }
 
   void Close() noexcept override {
-    if (!loader_.joinable()) pending_.clear();  // not started: nothing to do now
-    FinishLoading();
-    failure_.clear();  // the program is done with this sound: nobody is told any more
+    pending_.clear();
+    playDue_ = false;
+    if (preparation_) {
+      const std::lock_guard<std::mutex> lock(preparation_->mutex);
+      preparation_->abandoned = true;
+      if (preparation_->done) preparation_->result.Release();
+    }
+    preparation_.reset();
     ReleaseDevice();
     sound_.Release();
     sound_ = {};
@@ -200,50 +228,64 @@ class SdlBackend final : public SoundBackend {
   // Time the device keeps playing what has left the queue, and more.
   static constexpr int kReleaseMarginMs = 250;
 
-  void StartLoading() {
-    if (pending_.empty() || loader_.joinable()) return;
-    loader_ = std::thread([this, file = pending_] {
-      loaded_ = Prepare(file);
-      QMetaObject::invokeMethod(
-          &context_,
-          [this] {
-            FinishLoading();
-            Report();
-          },
-          Qt::QueuedConnection);
-    });
-  }
-
-  // Takes the outcome of the preparation, waiting for it if it is under way (or doing it now
-  // if it has not started). A failure makes the player unusable and waits in failure_ to be
-  // reported.
-  void FinishLoading() noexcept {
-    if (pending_.empty()) return;
+  void StartPreparing() {
+    if (pending_.empty() || preparation_) return;
+    auto preparation = std::make_shared<Preparation>();
     try {
-      StartLoading();
+      std::thread([preparation, file = pending_, context = &context_, this] {
+        Prepared p = Prepare(file);
+        const std::lock_guard<std::mutex> lock(preparation->mutex);
+        if (preparation->abandoned) {
+          p.Release();
+          return;
+        }
+        preparation->result = p;
+        preparation->done = true;
+        // Posted while the player cannot close (closing takes the lock), so the context still
+        // exists; if it is destroyed before the call runs, the call is dropped, and `this`
+        // is never used after the player is gone.
+        QMetaObject::invokeMethod(
+            context, [this] { TakeResult(); }, Qt::QueuedConnection);
+      }).detach();
     } catch (const std::exception& e) {  // no thread could be started: no sound
       pending_.clear();
-      failed_ = true;
-      failure_ = e.what();
+      Fail(e.what());
       return;
     }
-    loader_.join();
-    if (loaded_.error.empty()) {
-      sound_ = loaded_;
-    } else {
-      failed_ = true;
-      failure_ = loaded_.error;
-    }
-    loaded_ = {};
     pending_.clear();
+    preparation_ = std::move(preparation);
   }
 
-  // Shows a failure in the standard error box, from the event loop: the box does not hold the
-  // player, which may be closed and gone while it is open.
-  void Report() {
-    if (failure_.empty()) return;
-    QTimer::singleShot(
-        0, qApp, [text = std::exchange(failure_, {})] { Application::ShowException(Error(text)); });
+  // On the GUI thread, once the preparation is done.
+  void TakeResult() {
+    if (!preparation_) return;
+    Prepared result;
+    {
+      const std::lock_guard<std::mutex> lock(preparation_->mutex);
+      if (!preparation_->done) return;
+      result = preparation_->result;
+      preparation_->result = {};
+    }
+    preparation_.reset();
+    if (!result.error.empty()) {
+      Fail(result.error);
+      return;
+    }
+    sound_ = result;
+    if (std::exchange(playDue_, false)) Application::Guard([this] { Play(); });
+  }
+
+  // The preparation failed: the player is not open, and the failure is shown in the standard
+  // error box from the event loop. The box does not hold the player, which may be closed and
+  // gone while it is open; until the box is closed a sound that falls due is not reported.
+  void Fail(const std::string& why) {
+    failed_ = true;
+    playDue_ = false;
+    ++FailureReports();
+    QTimer::singleShot(0, qApp, [text = why] {
+      Application::ShowException(Error(text));
+      --FailureReports();
+    });
   }
 
   // Playing takes buffers of 10 to 20 ms: short, and still smooth on a busy machine.
@@ -268,13 +310,12 @@ class SdlBackend final : public SoundBackend {
                             static_cast<unsigned>(frameBytes) / static_cast<unsigned>(f.freq));
   }
 
-  QObject context_;      // a pending release or load ends with the backend
+  QObject context_;      // pending timers and calls end with the backend
   Prepared sound_;       // data == nullptr: nothing to play
-  std::string pending_;  // a file to prepare beside the program, not taken yet
-  std::thread loader_;   // prepares pending_ into loaded_
-  Prepared loaded_;
-  bool failed_ = false;  // the preparation failed: the player is not open
-  std::string failure_;  // its text, until reported
+  std::string pending_;  // a file to prepare beside the program, not started yet
+  std::shared_ptr<Preparation> preparation_;  // under way, or done and not taken yet
+  bool playDue_ = false;                      // a Play came while preparing
+  bool failed_ = false;                       // the preparation failed: the player is not open
   SDL_AudioDeviceID device_ = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 #include "platform/application.h"
 
@@ -11,11 +10,6 @@ namespace {
 
 int g_holds = 0;
 
-std::vector<Timer*>& LiveTimers() {
-  static std::vector<Timer*> timers;
-  return timers;
-}
-
 }  // namespace
 
 Timer::Hold::Hold() {
@@ -23,23 +17,12 @@ Timer::Hold::Hold() {
 }
 
 Timer::Hold::~Hold() {
-  if (--g_holds == 0) Released();
+  --g_holds;
 }
 
-void Timer::Released() {
-  for (Timer* timer : LiveTimers()) {
-    if (!timer->missed_) continue;
-    timer->missed_ = false;
-    QTimer::singleShot(0, timer, [timer] { timer->Fire(); });
-  }
-}
-
-Timer::~Timer() {
-  std::erase(LiveTimers(), this);
-}
+Timer::~Timer() = default;
 
 Timer::Timer(std::uint32_t intervalMs, QObject* parent) : QObject(parent), interval_(intervalMs) {
-  LiveTimers().push_back(this);
   qt_.setSingleShot(true);
   qt_.setTimerType(Qt::PreciseTimer);
   connect(&qt_, &QTimer::timeout, this, [this] { Fire(); });
@@ -59,7 +42,6 @@ std::int64_t Timer::RemainingMs() const {
 
 void Timer::Restart() {
   qt_.stop();
-  missed_ = false;
   if (interval_ == 0) return;
   due_ = QDeadlineTimer(std::int64_t{interval_}, Qt::PreciseTimer);
   Arm();
@@ -77,16 +59,13 @@ void Timer::Fire() {
     Arm();
     return;
   }
-  if (g_holds > 0) {
-    missed_ = true;
-    return;
-  }
   // The next tick is one interval after the one that was due; if that has passed as well (the
   // program was busy), one interval from now.
   QDeadlineTimer next = due_ + std::int64_t{interval_};
   if (next.hasExpired()) next = QDeadlineTimer(std::int64_t{interval_}, Qt::PreciseTimer);
   due_ = next;
   Arm();
+  if (g_holds > 0) return;
   Application::Guard([this] {
     if (OnTimer) OnTimer(this);
   });

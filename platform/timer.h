@@ -27,8 +27,8 @@ class Timer : public QObject {
 
   std::function<void(QObject* sender)> OnTimer;
 
-  // While one of these lives no timer ticks: a tick that falls due meanwhile comes once it is
-  // gone, as for a program that was busy.
+  // While one of these lives no timer ticks: a tick that falls due meanwhile is dropped, as
+  // one that finds the program busy, and the count goes on from it.
   class Hold {
    public:
     Hold();
@@ -43,12 +43,10 @@ class Timer : public QObject {
   void Restart();
   void Arm();
   void Fire();
-  static void Released();
 
   QTimer qt_;
   QDeadlineTimer due_;
   std::uint32_t interval_;
-  bool missed_ = false;  // a tick fell due during a Hold
 };
 
 }  // namespace platform

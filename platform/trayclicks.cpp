@@ -2,22 +2,24 @@
 
 namespace platform {
 
-TrayAction TrayClickRules::Press(std::int64_t now) {
-  const bool withinInterval = now - pressedAt_ < interval_;
+TrayAction TrayClickRules::Press(std::int64_t at) {
+  const bool withinInterval = at - pressedAt_ < interval_;
   if (state_ != State::Idle && withinInterval) {
     state_ = State::Idle;
-    doubledAt_ = now;
+    doubledAt_ = at;
     return TrayAction::DoubleClick;
   }
-  // A first press, or one after a press whose release never came in time.
+  // A first press, or one after a press whose release never came in time; a click that was
+  // waiting is a single click, its time having run out before this press.
+  const bool clickWaiting = state_ == State::Ready;
   state_ = State::Started;
-  pressedAt_ = now;
-  return TrayAction::None;
+  pressedAt_ = at;
+  return clickWaiting ? TrayAction::Click : TrayAction::None;
 }
 
-TrayAction TrayClickRules::Release(std::int64_t now) {
+TrayAction TrayClickRules::Release(std::int64_t at) {
   if (state_ != State::Started) return TrayAction::None;
-  if (now - pressedAt_ >= interval_) {
+  if (at - pressedAt_ >= interval_) {
     // Held longer than the double-click time: no double click can follow any more.
     state_ = State::Idle;
     return TrayAction::Click;
@@ -26,8 +28,8 @@ TrayAction TrayClickRules::Release(std::int64_t now) {
   return TrayAction::None;
 }
 
-TrayAction TrayClickRules::DoubleClick(std::int64_t now) {
-  if (doubledAt_ && now - *doubledAt_ < interval_) {
+TrayAction TrayClickRules::DoubleClick(std::int64_t at) {
+  if (doubledAt_ && at - *doubledAt_ < interval_) {
     doubledAt_.reset();
     return TrayAction::None;
   }

@@ -10,7 +10,10 @@ enum class TrayAction { None, Click, DoubleClick };
 
 // Turns what a tray host reports about the left button into single and double clicks. A single
 // click is held back until the double-click time has passed without a second press; a double
-// click drops the held click and runs at once. Times are milliseconds of one steady clock.
+// click drops the held click and runs at once. Times are milliseconds of one steady clock, and
+// each report is given the time it happened, which for input that waited in the queue (the
+// program was busy) is earlier than the time it is handled: the rules compare the times of the
+// presses, never when they were seen.
 //
 // Hosts differ in what they report: an XEmbed tray reports the press (Trigger), the release and
 // the second press of a double click; a StatusNotifierItem host reports one Activate per click,
@@ -20,11 +23,13 @@ class TrayClickRules {
  public:
   explicit TrayClickRules(std::int64_t doubleClickMs) : interval_(doubleClickMs) {}
 
-  TrayAction Press(std::int64_t now);
-  TrayAction Release(std::int64_t now);
+  // A press that comes after the held click's time has run out decides that click (Click) when
+  // Expire has not yet been called for it: both waited in the queue.
+  TrayAction Press(std::int64_t at);
+  TrayAction Release(std::int64_t at);
   // The host's own double click (the second press).
-  TrayAction DoubleClick(std::int64_t now);
-  // To be called when Deadline() has come.
+  TrayAction DoubleClick(std::int64_t at);
+  // To be called when Deadline() has come, once every report that waited has been given.
   TrayAction Expire(std::int64_t now);
 
   // When Expire is due next, if a click is waiting for its time to run out.

@@ -18,6 +18,7 @@
 #include "platform/dbusmenu.h"
 #include "platform/form.h"
 #include "platform/imagelist.h"
+#include "platform/x11hints.h"
 
 namespace platform {
 namespace {
@@ -69,24 +70,29 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
   clock_.start();
   expiry_.setSingleShot(true);
   expiry_.setTimerType(Qt::PreciseTimer);
-  connect(&expiry_, &QTimer::timeout, this, [this] {
-    Run(clicks_.Expire(Now()));
-    ArmExpiry();
-  });
+  // Fired inside a pump, the expiry waits for the input the pump still has to hand over: a
+  // second press may be among it.
+  connect(&expiry_, &QTimer::timeout, this,
+          [this] { Application::RunSoon(this, [this] { Expire(); }); });
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
     switch (r) {
-      case QSystemTrayIcon::Trigger: {
-        const std::int64_t now = Now();
-        Run(clicks_.Press(now));
-        // Without a press on our own window (a StatusNotifierItem's Activate) the button is
-        // already up.
-        if (!pressOnOwnWindow_) Run(clicks_.Release(now));
-        pressOnOwnWindow_ = false;
+      case QSystemTrayIcon::Trigger:
+        if (ownPressAt_) {
+          Run(clicks_.Press(*ownPressAt_));
+          ownPressAt_.reset();
+        } else {
+          // A StatusNotifierItem's Activate: it carries no time, and Qt's D-Bus connection
+          // gives none for when the call came, so it counts as made when it is handled. The
+          // button is up already.
+          const std::int64_t now = Now();
+          Run(clicks_.Press(now));
+          Run(clicks_.Release(now));
+        }
         break;
-      }
       case QSystemTrayIcon::DoubleClick:
-        pressOnOwnWindow_ = false;
-        Run(clicks_.DoubleClick(Now()));
+        Run(clicks_.DoubleClick(ownDoubleAt_.value_or(Now())));
+        ownPressAt_.reset();
+        ownDoubleAt_.reset();
         break;
       case QSystemTrayIcon::Context:
         // An XEmbed tray has opened the menu on the press already; a StatusNotifierItem host
@@ -156,21 +162,26 @@ QString TrayIcon::LiteralTooltip(const QString& text, Host host) {
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && IsTrayWindow(watched)) {
-        if (event->type() == QEvent::MouseButtonPress) {
-          pressOnOwnWindow_ = true;
-        } else {
-          Run(clicks_.Release(Now()));
-          ArmExpiry();
-        }
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton || !IsTrayWindow(watched)) break;
+      const std::int64_t at = WhenHappened(mouse->timestamp());
+      if (event->type() == QEvent::MouseButtonPress) {
+        ownPressAt_ = at;
+      } else if (event->type() == QEvent::MouseButtonDblClick) {
+        ownDoubleAt_ = at;
+      } else {
+        Run(clicks_.Release(at));
+        ArmExpiry();
       }
       break;
+    }
     case QEvent::WindowStateChange: {
       // Minimised to the tray: the window goes, the icon stays.
       auto* form = Application::MainForm();
       if (watched == form && form->isMinimized()) {
-        QTimer::singleShot(0, this, [this] { HideMainForm(); });
+        Application::RunSoon(this, [this] { HideMainForm(); });
       }
       break;
     }
@@ -181,25 +192,45 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrayIcon::Run(TrayAction action) {
-  // The handlers run from the event loop, after the host's report has been answered.
   if (action == TrayAction::Click) {
-    QTimer::singleShot(0, this, [this] {
-      if (OnClick) Application::Guard(OnClick);
+    Application::RunSoon(this, [this] {
+      if (OnClick) OnClick();
     });
   } else if (action == TrayAction::DoubleClick) {
-    QTimer::singleShot(0, this, [this] {
-      if (OnDblClick) Application::Guard(OnDblClick);
+    Application::RunSoon(this, [this] {
+      if (OnDblClick) OnDblClick();
     });
   }
 }
 
 void TrayIcon::ArmExpiry() {
   const auto due = clicks_.Deadline();
-  if (!due) {
-    expiry_.stop();
+  expiry_.stop();
+  if (!due) return;
+  const std::int64_t left = *due - Now();
+  // Its time ran out while the click waited in the queue: decided once the rest of the queue
+  // has been seen.
+  if (left <= 0) {
+    Application::RunSoon(this, [this] { Expire(); });
     return;
   }
-  expiry_.start(static_cast<int>(std::max<std::int64_t>(0, *due - Now())));
+  expiry_.start(static_cast<int>(left));
+}
+
+void TrayIcon::Expire() {
+  Run(clicks_.Expire(Now()));
+  ArmExpiry();
+}
+
+std::int64_t TrayIcon::WhenHappened(quint64 serverTime) const {
+  const std::int64_t now = Now();
+  const std::optional<std::uint32_t> serverNow = ServerTime();
+  if (!serverNow) return now;
+  // X time stamps are 32-bit milliseconds that wrap around; a stamp a little ahead of the
+  // server's clock as read is now.
+  const std::uint32_t ago = *serverNow - static_cast<std::uint32_t>(serverTime);
+  if (ago > 0x7FFFFFFFu) return now;
+  return now - static_cast<std::int64_t>(ago);
 }
 
 void TrayIcon::SetPopupMenu(QMenu* menu) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include "platform/trayclicks.h"
 
@@ -59,7 +60,8 @@ class TrayIcon : public QObject {
   // exported by DBusMenuExporter, with the captions in DBusMenu's notation.
   bool MenuExported() const;
 
-  // Run from the event loop, after the click rules have decided (see TrayClickRules).
+  // Run once the click rules have decided (see TrayClickRules), after the host's report has been
+  // answered: inside the pump that handled it (Application::RunSoon), or from the event loop.
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
 
@@ -79,7 +81,10 @@ class TrayIcon : public QObject {
  private:
   void Run(TrayAction action);
   void ArmExpiry();
+  void Expire();
   std::int64_t Now() const { return clock_.elapsed(); }
+  // When an input event the X server stamped with `serverTime` happened, on clock_.
+  std::int64_t WhenHappened(quint64 serverTime) const;
 
   const ImageList& icons_;
   QSystemTrayIcon* tray_;
@@ -91,8 +96,10 @@ class TrayIcon : public QObject {
   TrayClickRules clicks_;
   QElapsedTimer clock_;
   QTimer expiry_;
-  // The Trigger now coming was a press on our own tray window, whose release we will see.
-  bool pressOnOwnWindow_ = false;
+  // When the press on our own tray window whose Trigger comes next happened (its release is
+  // seen too), and the same for the second press of a double click and its DoubleClick.
+  std::optional<std::int64_t> ownPressAt_;
+  std::optional<std::int64_t> ownDoubleAt_;
 };
 
 }  // namespace platform

@@ -1,14 +1,19 @@
 #include "platform/x11hints.h"
 
+#include "platform/formplacement.h"
+
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,7 +50,47 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
   return values;
 }
 
+// Rectangles of four cardinals each (x, y, width, height).
+std::vector<QRect> Rectangles(const std::vector<std::uint32_t>& v) {
+  std::vector<QRect> rects;
+  for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+    rects.emplace_back(static_cast<int>(v[i]), static_cast<int>(v[i + 1]),
+                       static_cast<int>(v[i + 2]), static_cast<int>(v[i + 3]));
+  }
+  return rects;
+}
+
+// The work areas published for the desktop shown now, in the X server's pixels.
+std::vector<QRect> PublishedWorkAreas(xcb_connection_t* c) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const std::vector<std::uint32_t> current =
+      Cardinals(c, root, Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+  const std::uint32_t desktop = current.empty() ? 0 : current[0];
+  const std::string perMonitor = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+  std::vector<QRect> areas =
+      Rectangles(Cardinals(c, root, Atom(c, perMonitor.c_str()), XCB_ATOM_CARDINAL));
+  if (!areas.empty()) return areas;
+  const std::vector<QRect> all =
+      Rectangles(Cardinals(c, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL));
+  if (desktop < all.size()) return {all[desktop]};
+  if (!all.empty()) return {all.front()};
+  return {};
+}
+
 }  // namespace
+
+QSize WorkAreaSize(const QScreen* screen) {
+  if (screen == nullptr) return {};
+  xcb_connection_t* c = Connection();
+  const std::vector<QRect> areas = c != nullptr ? PublishedWorkAreas(c) : std::vector<QRect>{};
+  if (areas.empty()) return screen->availableGeometry().size();
+  // Qt's screen geometry keeps the X server's origin and divides the size by the scale.
+  const QRect logical = screen->geometry();
+  const qreal scale = screen->devicePixelRatio();
+  const QRect native(logical.topLeft(), (QSizeF(logical.size()) * scale).toSize());
+  const QSize area = WorkAreaWithin(native, areas).size();
+  return (QSizeF(area) / scale).toSize();
+}
 
 void KeepOutOfTaskbar(QWidget* window) {
   xcb_connection_t* c = Connection();
@@ -111,6 +156,43 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+std::optional<std::uint32_t> ServerTime() {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return std::nullopt;
+  // The counter is looked up once per connection.
+  static xcb_connection_t* lookedUpFor = nullptr;
+  static xcb_sync_counter_t counter = XCB_NONE;
+  if (lookedUpFor != c) {
+    lookedUpFor = c;
+    counter = XCB_NONE;
+    std::free(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, 3, 1), nullptr));
+    xcb_sync_list_system_counters_reply_t* list =
+        xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr);
+    if (list != nullptr) {
+      for (auto it = xcb_sync_list_system_counters_counters_iterator(list); it.rem > 0;
+           xcb_sync_systemcounter_next(&it)) {
+        // libxcb 1.15 points two bytes past the name (it takes the record's fixed part for 16
+        // bytes, not 14); later ones point at it. A 10-byte name is followed by 2 bytes of
+        // padding, so both places lie within the reply.
+        const char* name = xcb_sync_systemcounter_name(it.data);
+        if (xcb_sync_systemcounter_name_length(it.data) == 10 &&
+            (std::memcmp(name - 2, "SERVERTIME", 10) == 0 ||
+             std::memcmp(name, "SERVERTIME", 10) == 0))
+          counter = it.data->counter;
+      }
+      std::free(list);
+    }
+  }
+  if (counter == XCB_NONE) return std::nullopt;
+  xcb_sync_query_counter_reply_t* reply =
+      xcb_sync_query_counter_reply(c, xcb_sync_query_counter(c, counter), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  // Event time stamps are the low 32 bits of the counter.
+  const std::uint32_t now = reply->counter_value.lo;
+  std::free(reply);
+  return now;
 }
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace platform {
@@ -23,5 +27,18 @@ void SetWindowOpacity(QWidget* window, double opacity);
 // shown (EWMH _NET_REQUEST_FRAME_EXTENTS); creates the native window. Empty off X11, or when the
 // window manager does not support the request or does not answer within `waitMs`.
 std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs = 500);
+
+// The size of the work area (the desktop minus its panels) of `screen`, in Qt's pixels. On
+// X11 it is taken from what the window manager publishes for the desktop shown now: the
+// rectangle per monitor of _GTK_WORKAREAS_D<n> (GNOME's window manager) where it is there,
+// else _NET_WORKAREA, cut down to the screen (WorkAreaWithin); Qt itself takes the work area
+// off a screen only when it is the only one. Elsewhere, and when nothing is published, Qt's
+// available geometry.
+QSize WorkAreaSize(const QScreen* screen);
+
+// The X server's time now, in the milliseconds its events are stamped with (the SYNC
+// extension's SERVERTIME counter, asked in one round trip). Empty off X11, or when the server
+// has no such counter.
+std::optional<std::uint32_t> ServerTime();
 
 }  // namespace platform

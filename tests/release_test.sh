@@ -17,14 +17,11 @@ expected="README.md
 docs/status-window.png
 docs/tray-menu.png
 icons/ombrivo-16.png
-icons/ombrivo-22.png
-icons/ombrivo-24.png
 icons/ombrivo-32.png
-icons/ombrivo-48.png
-icons/ombrivo-64.png
 install-autostart
 ombrivo
 ombrivo.desktop
+online.wav
 server.ini"
 
 check_folder() {  # check_folder DIR
@@ -32,6 +29,7 @@ check_folder() {  # check_folder DIR
   got=$(cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   [ "$got" = "$expected" ] || fail "files in $1: $(tr "\n" " " <<<"$got")"
   for f in server.ini:config/server.ini README.md:README.md ombrivo.desktop:resources/ombrivo.desktop \
+    online.wav:resources/online.wav \
     docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
     cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
   done
@@ -39,7 +37,7 @@ check_folder() {  # check_folder DIR
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
     fail "installed ombrivo --version differs"
   # The icons are the compiled-in program icon's pictures, pixel for pixel.
-  for size in 16 22 24 32 48 64; do
+  for size in 16 32; do
     [ "$(identify -format '%m %wx%h' "$1/icons/ombrivo-$size.png")" = "PNG ${size}x$size" ] ||
       fail "icons/ombrivo-$size.png is not a $size-pixel PNG"
     compare -metric AE "$src/resources/images/mainicon-$size.xpm" "$1/icons/ombrivo-$size.png" null: \
@@ -72,8 +70,10 @@ for name in ombrivo 'my programs' 'a"b$c`d\e'; do
   printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$#" "$PWD" >"%s/started"\n' "$work" >"$dir/ombrivo"
   "$dir/install-autostart" >/dev/null || fail "install-autostart in '$name'"
   desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
-  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-64.png" "$entry" ||
+  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
     fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
+  grep -qFx "TryExec=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/ombrivo" "$entry" ||
+    fail "TryExec does not point into '$name': $(grep ^TryExec= "$entry")"
   grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
   rm -f "$work/started"
   env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY gio launch "$entry" || fail "gio launch for '$name'"
@@ -93,3 +93,10 @@ rm -f "$entry"
 "$work/unpacked/$folders/install-autostart" --remove >/dev/null
 [ ! -e "$entry" ] || fail "install-autostart --remove left $entry"
 pass "install-autostart refuses a folder name with %; --remove deletes the entry"
+
+# A relative XDG_CONFIG_HOME is no config folder: the entry goes to ~/.config/autostart.
+mkdir "$work/home"
+(cd "$work" && HOME=$work/home XDG_CONFIG_HOME=config "$work/unpacked/$folders/install-autostart" >/dev/null)
+[ -f "$work/home/.config/autostart/ombrivo.desktop" ] && [ ! -e "$work/config/autostart/ombrivo.desktop" ] ||
+  fail "install-autostart with XDG_CONFIG_HOME=config did not write ~/.config/autostart/ombrivo.desktop"
+pass "install-autostart takes XDG_CONFIG_HOME only when it is absolute"

@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 
 #include "platform/errors.h"
 #include "platform/inifile.h"
+#include "platform/textencoding.h"
 
 using platform::IniFile;
 
@@ -97,6 +100,26 @@ int RunInChild(const std::function<int()>& body, unsigned seconds = 20) {
   return pid > 0 ? status : -1;
 }
 
+// `text` as UTF-16 with its byte-order mark, by Qt's own conversion.
+QByteArray Utf16(const QString& text, bool bigEndian = false) {
+  QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+  for (const QChar c : text) {
+    const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+// The locale the code page is taken from, for the length of a test.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const QByteArray& locale) { qputenv("LC_ALL", locale); }
+  ~LocaleScope() { qunsetenv("LC_ALL"); }
+  LocaleScope(const LocaleScope&) = delete;
+  LocaleScope& operator=(const LocaleScope&) = delete;
+};
+
 }  // namespace
 
 class TestIniFile : public QObject {
@@ -105,6 +128,12 @@ class TestIniFile : public QObject {
  private Q_SLOTS:
   void readString_data();
   void readString();
+  void init() { qputenv("LC_ALL", "C.UTF-8"); }
+  void readEncodings_data();
+  void readEncodings();
+  void windowsCodePage_data();
+  void windowsCodePage();
+  void userLocale();
   void readNumbers_data();
   void readNumbers();
   void readsTheFileAsItIsNow();
@@ -122,6 +151,10 @@ class TestIniFile : public QObject {
   void refusedWriteTouchesNothing();
   void failedWriteKeepsTheOldFile_data();
   void failedWriteKeepsTheOldFile();
+  void writeKeepsTheFileEncoding_data();
+  void writeKeepsTheFileEncoding();
+  void writeWhereNoRenameCan_data();
+  void writeWhereNoRenameCan();
   void symbolicLinkIsFollowed();
   void linkToNothingCreatesTheFile_data();
   void linkToNothingCreatesTheFile();
@@ -159,7 +192,9 @@ void TestIniFile::readString_data() {
       a2044);
   row("sequence ending at the cut kept", "[Options]\nKey=" + a2045 + "\xC3\xA4" + "b\n",
       a2045 + "\xC3\xA4");
-  row("broken sequence cut at 2047", "[Options]\nKey=" + a2046 + "\x80\x80\x80\n", a2046 + "\x80");
+  // Not UTF-8, so code page 1252, where 0x80 is the euro sign: three bytes of UTF-8.
+  row("code-page text cut before a whole character", "[Options]\nKey=" + a2046 + "\x80\x80\n",
+      a2046);
   row("default cut as well", "", a2047, a2047 + "b");
 }
 
@@ -172,6 +207,102 @@ void TestIniFile::readString() {
   if (exists) folder.Write(content);
   const IniFile ini(folder.File());
   QCOMPARE(QByteArray::fromStdString(ini.ReadString("Options", "Key", Std(def))), expected);
+}
+
+// Files made on Windows: UTF-16 in both byte orders whatever the locale; text that is not
+// UTF-8 in the code page of the locale's language.
+void TestIniFile::readEncodings_data() {
+  QTest::addColumn<QByteArray>("locale");
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<QString>("expected");
+  const auto row = [](const char* name, const char* locale, QByteArray content, QString expected) {
+    QTest::newRow(name) << QByteArray(locale) << content << expected;
+  };
+  const QString server = QStringLiteral("; Сервер\r\n[server]\r\n name = Логин \r\n");
+  row("UTF-16 LE", "ru_RU.UTF-8", Utf16(server), "Логин");
+  row("UTF-16 BE", "C", Utf16(server, true), "Логин");
+  // A surrogate pair, and a high surrogate without its partner.
+  row("UTF-16 surrogates", "C",
+      Utf16("[Server]\nName=") + Bytes("\x3D\xD8\x00\xDE"
+                                       "\x00\xD8"
+                                       "x\0\n\0"),
+      QString::fromUtf8("\xF0\x9F\x98\x80\xEF\xBF\xBDx"));
+  row("Russian, 1251", "ru_RU.UTF-8", "[Server]\nName=\xCB\xEE\xE3\xE8\xED\n", "Логин");
+  row("Polish, 1250", "pl_PL.UTF-8", "[Server]\nName=\x5A\x61\xBF\xF3\xB3\xE6\n", "Zażółć");
+  row("Greek, 1253", "el_GR.UTF-8", "[Server]\nName=\xC5\xEB\xEB\xDC\xE4\xE1\n", "Ελλάδα");
+  // 0x5B, "[", is the second byte of a double-byte character here.
+  row("Japanese, 932", "ja_JP.UTF-8",
+      "[\x83\x54\x81\x5B]\nName=no\n[Server]\nName=\x83\x54\x81\x5B\x83\x6F\n", "サーバ");
+  // These two hold a character back for a combining mark that may follow: the last one too.
+  row("Hebrew, 1255", "he_IL.UTF-8", "[Server]\nName=\xF9\xEC\xE5\xED", "שלום");
+  row("Vietnamese, 1258", "vi_VN", "[Server]\nName=Vi\xEA\xF2t\n", "Việt");
+  row("Chinese traditional, 950", "zh_TW.UTF-8", "[Server]\nName=\xB5\x6E\xA4\x4A\n", "登入");
+  row("UTF-8 under a Russian locale", "ru_RU.UTF-8",
+      "[Server]\nName=\xD0\x9B\xD0\xBE\xD0\xB3\xD0\xB8\xD0\xBD\n", "Логин");
+  row("UTF-8 with its mark under a Russian locale", "ru_RU.KOI8-R",
+      "\xEF\xBB\xBF[Server]\nName=\xD0\x9B\xD0\xBE\xD0\xB3\xD0\xB8\xD0\xBD\n", "Логин");
+  row("the same 1251 bytes under English: 1252", "en_US.UTF-8",
+      "[Server]\nName=\xCB\xEE\xE3\xE8\xED\n", "Ëîãèí");
+  row("a byte that is no character of 1252", "C",
+      "[Server]\nName=a\x81"
+      "b\n",
+      "a\uFFFDb");
+}
+
+void TestIniFile::readEncodings() {
+  QFETCH(QByteArray, locale);
+  QFETCH(QByteArray, content);
+  QFETCH(QString, expected);
+  const LocaleScope scope(locale);
+  Folder folder;
+  folder.Write(content);
+  const IniFile ini(folder.File());
+  QCOMPARE(QString::fromStdString(ini.ReadString("Server", "Name", "default")), expected);
+  QCOMPARE(ini.ReadString("Server", "Missing", "default"), std::string("default"));
+}
+
+void TestIniFile::windowsCodePage_data() {
+  QTest::addColumn<QByteArray>("locale");
+  QTest::addColumn<int>("codePage");
+  const std::pair<const char*, int> rows[] = {
+      {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251}, {"be_BY", 1251},
+      {"bg_BG.UTF-8", 1251}, {"sr_RS", 1251},       {"sr_RS@latin", 1250},
+      {"pl_PL.UTF-8", 1250}, {"cs_CZ", 1250},       {"sk_SK", 1250},
+      {"hu_HU", 1250},       {"hr_HR", 1250},       {"sl_SI", 1250},
+      {"ro_RO", 1250},       {"el_GR.UTF-8", 1253}, {"tr_TR", 1254},
+      {"he_IL", 1255},       {"ar_EG.UTF-8", 1256}, {"lt_LT", 1257},
+      {"lv_LV", 1257},       {"et_EE", 1257},       {"vi_VN", 1258},
+      {"th_TH", 874},        {"ja_JP.UTF-8", 932},  {"zh_CN.UTF-8", 936},
+      {"zh_SG", 936},        {"zh_TW.UTF-8", 950},  {"zh_HK", 950},
+      {"ko_KR.EUC-KR", 949}, {"de_DE@euro", 1252},  {"en_US.UTF-8", 1252},
+      {"C.UTF-8", 1252},     {"POSIX", 1252},       {"", 1252},
+      {"ru", 1251},          {"rus_RU", 1252}};
+  for (const auto& [locale, codePage] : rows)
+    QTest::newRow(*locale != '\0' ? locale : "(empty)") << QByteArray(locale) << codePage;
+}
+
+void TestIniFile::windowsCodePage() {
+  QFETCH(QByteArray, locale);
+  QFETCH(int, codePage);
+  QCOMPARE(platform::text::WindowsCodePage(locale.toStdString()), codePage);
+}
+
+// As the C library takes it: LC_ALL, else LC_CTYPE, else LANG; an empty one does not count.
+void TestIniFile::userLocale() {
+  const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_CTYPE"), qgetenv("LANG")};
+  const auto set = [](const char* all, const char* ctype, const char* lang) {
+    qputenv("LC_ALL", all);
+    qputenv("LC_CTYPE", ctype);
+    qputenv("LANG", lang);
+    return platform::text::UserLocale();
+  };
+  QCOMPARE(set("ru_RU", "pl_PL", "el_GR"), std::string("ru_RU"));
+  QCOMPARE(set("", "pl_PL", "el_GR"), std::string("pl_PL"));
+  QCOMPARE(set("", "", "el_GR"), std::string("el_GR"));
+  QCOMPARE(set("", "", ""), std::string());
+  qputenv("LC_ALL", saved[0]);
+  qputenv("LC_CTYPE", saved[1]);
+  qputenv("LANG", saved[2]);
 }
 
 void TestIniFile::readNumbers_data() {
@@ -404,7 +535,6 @@ void TestIniFile::refusedWriteTouchesNothing_data() {
   QTest::addColumn<QByteArray>("key");
   QTest::newRow("read-only file") << 0444 << 0755 << QByteArray("Timeout");
   QTest::newRow("file with no write bit") << 0500 << 0755 << QByteArray("Timeout");
-  QTest::newRow("read-only folder") << 0644 << 0555 << QByteArray("Timeout");
   QTest::newRow("read-only folder, new file") << -1 << 0555 << QByteArray("Timeout");
   QTest::newRow("key that is not one") << 0644 << 0755 << QByteArray("a=b");
 }
@@ -468,6 +598,139 @@ void TestIniFile::failedWriteKeepsTheOldFile() {
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "not killed by SIGXFSZ");
   }
   QCOMPARE(folder.Read(), old);
+}
+
+// A write keeps the file's encoding and every other byte: UTF-16 in its byte order with its
+// mark (a lone surrogate and an odd last byte included), 8-bit text in its code page. A value
+// that cannot be written in it is refused and changes nothing.
+void TestIniFile::writeKeepsTheFileEncoding_data() {
+  QTest::addColumn<QByteArray>("locale");
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QByteArray>("after");
+  QTest::addColumn<QByteArray>("refused");
+  const QString text =
+      QStringLiteral("; Настройки\r\n[Options]\r\nTimeout=1\r\n[Другое]\r\nИмя=Ü\r\n");
+  const QString written =
+      QStringLiteral("; Настройки\r\n[Options]\r\nTimeout=2\r\nSound=0\r\n[Другое]\r\nИмя=Ü\r\n");
+  const QByteArray lone = Bytes("\x00\xDC");  // a low surrogate alone, little-endian
+  QTest::newRow("UTF-16 LE") << QByteArray("C") << Utf16(text) + lone + "A"
+                             << Utf16(written) + lone + "A" << QByteArray("\xFF");
+  QTest::newRow("UTF-16 BE") << QByteArray("ru_RU.UTF-8") << Utf16(text, true)
+                             << Utf16(written, true) << QByteArray("a\xC0\x80");
+  QTest::newRow("Russian, 1251")
+      << QByteArray("ru_RU.UTF-8")
+      << QByteArray("; \xF2\xE0\xE9\xEC\xE0\xF3\xF2\n[Options]\nTimeout=1\n\n[\xC4]\nSound=9\n")
+      << QByteArray(
+             "; \xF2\xE0\xE9\xEC\xE0\xF3\xF2\n[Options]\nTimeout=2\nSound=0\n\n[\xC4]\nSound=9\n")
+      << QByteArray("\xE3\x83\xAD");  // ロ
+  QTest::newRow("Japanese, 932")
+      << QByteArray("ja_JP.UTF-8")
+      << QByteArray("[\x83\x54\x81\x5B]\r\nTimeout=7\r\n[Options]\r\nTimeout=1\r\n")
+      << QByteArray("[\x83\x54\x81\x5B]\r\nTimeout=7\r\n[Options]\r\nTimeout=2\r\nSound=0\r\n")
+      << QByteArray("\xE0\xB8\x81");  // ก
+}
+
+void TestIniFile::writeKeepsTheFileEncoding() {
+  QFETCH(QByteArray, locale);
+  QFETCH(QByteArray, before);
+  QFETCH(QByteArray, after);
+  QFETCH(QByteArray, refused);
+  const LocaleScope scope(locale);
+  Folder folder;
+  folder.Write(before);
+  IniFile ini(folder.File());
+  ini.WriteInteger("Options", "Timeout", 2);
+  ini.WriteBool("Options", "Sound", false);
+  QCOMPARE(folder.Read(), after);
+  QCOMPARE(ini.ReadInteger("Options", "Timeout", 0), 2);
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Name", Std(refused)));
+  QCOMPARE(folder.Read(), after);
+  QCOMPARE(folder.Listing(), QStringList{QStringLiteral("options.ini")});
+}
+
+// Where a new file cannot be renamed over the old one, the old one is rewritten in place: the
+// same file (inode, mode, owner) holds the new text, and nothing is left beside it.
+void TestIniFile::writeWhereNoRenameCan_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("read-only folder, another user's writable file") << QStringLiteral("folder");
+  QTest::newRow("hard link") << QStringLiteral("link");
+  QTest::newRow("bind mount") << QStringLiteral("mount");
+}
+
+void TestIniFile::writeWhereNoRenameCan() {
+  QFETCH(QString, kind);
+  Folder folder;
+  const QByteArray old =
+      "; a long comment that the new text is shorter than\n[Options]\nTimeout=1\n";
+  const QByteArray expected =
+      "; a long comment that the new text is shorter than\n[Options]\nTimeout=2\n";
+  const std::string name = folder.File();
+  std::string written = name;  // the file whose bytes the write must change
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kUser = 65534;  // nobody
+  if (kind == QLatin1String("folder")) {
+    folder.Write(old);
+    // As root the writer is a child that is an ordinary user; the file is that user's.
+    if (root) {
+      const QByteArray parent =
+          QFile::encodeName(QFileInfo(QString::fromStdString(folder.FolderName())).path());
+      QVERIFY(::chmod(parent.constData(), 0755) == 0);
+      QVERIFY(::chown(name.c_str(), kUser, kUser) == 0);
+    }
+    QVERIFY(::chmod(name.c_str(), 0600) == 0);
+    QVERIFY(::chmod(folder.FolderName().c_str(), 0555) == 0);
+  } else if (kind == QLatin1String("link")) {
+    written = folder.File(QStringLiteral("other.ini"));
+    folder.Write(old, QStringLiteral("other.ini"));
+    QVERIFY(::link(written.c_str(), name.c_str()) == 0);
+  } else {
+    written = folder.File(QStringLiteral("real.ini"));
+    folder.Write(old, QStringLiteral("real.ini"));
+    folder.Write("", QStringLiteral("options.ini"));
+  }
+  struct stat before {};
+  QVERIFY(::stat(written.c_str(), &before) == 0);
+
+  constexpr int kNoNamespace = 3;
+  const int status = RunInChild([&] {
+    if (kind == QLatin1String("folder") && root && (::setgid(kUser) != 0 || ::setuid(kUser) != 0))
+      return 2;
+    if (kind == QLatin1String("mount")) {
+      // A mount namespace of its own, so that the mount ends with the child.
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return kNoNamespace;
+      if (::mount(written.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return kNoNamespace;
+    }
+    try {
+      IniFile(name).WriteInteger("Options", "Timeout", 2);
+    } catch (const platform::Error& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    return 0;
+  });
+  QVERIFY2(WIFEXITED(status), "the writer did not end normally");
+  if (WEXITSTATUS(status) == kNoNamespace)
+    QSKIP("no private mount namespace here (needs root and unshare): the bind mount is not tried");
+  QCOMPARE(WEXITSTATUS(status), 0);
+
+  QFile file(QString::fromStdString(written));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), expected);
+  struct stat after {};
+  QVERIFY(::stat(written.c_str(), &after) == 0);
+  QCOMPARE(after.st_ino, before.st_ino);
+  QCOMPARE(after.st_nlink, before.st_nlink);
+  QCOMPARE(after.st_mode, before.st_mode);
+  QCOMPARE(after.st_uid, before.st_uid);
+  if (kind == QLatin1String("link")) QCOMPARE(folder.Read(), expected);  // both names
+  const QStringList expectedListing = kind == QLatin1String("folder") ? QStringList{"options.ini"}
+                                      : kind == QLatin1String("link")
+                                          ? QStringList{"options.ini", "other.ini"}
+                                          : QStringList{"options.ini", "real.ini"};
+  QCOMPARE(folder.Listing(), expectedListing);
 }
 
 void TestIniFile::symbolicLinkIsFollowed() {

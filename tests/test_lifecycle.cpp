@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -19,14 +17,16 @@
 #include "platform/errors.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
-#include "ui/placement.h"
 
 using platform::Application;
 using testsupport::LoopbackServer;
 
 namespace {
 const char* kDefaultOptions = "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
-}
+// The offscreen platform's screen is 800 by 800, all of it work area: 10 pixels inside its
+// lower right corner, the 120 by 46 window.
+const QPoint kCorner(800 - 120 - 10, 800 - 46 - 10);
+}  // namespace
 
 class LifecycleTest : public QObject {
   Q_OBJECT
@@ -55,8 +55,7 @@ class LifecycleTest : public QObject {
     QCOMPARE(frmMain->Timer.Interval(), 30000u);
     QVERIFY(frmMain->Timer.RemainingMs() > 0);
     QCOMPARE(frmMain->size(), QSize(120, 46));
-    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
-    QCOMPARE(frmMain->pos(), CornerPosition(work, QSize(120, 46)));
+    QCOMPARE(frmMain->pos(), kCorner);
     QVERIFY(frmOptions != nullptr && !frmOptions->isVisible());
     QCOMPARE(server_->Accepted(), 0);  // no network work before the first activation
   }
@@ -76,8 +75,7 @@ class LifecycleTest : public QObject {
     QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
     QVERIFY(!frmMain->MP.IsOpen());
     QCOMPARE(frmMain->MP.FileName, fx_->Path("online.wav"));
-    const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
-    QCOMPARE(frmMain->pos(), CornerPosition(work, frmMain->size()));
+    QCOMPARE(frmMain->pos(), kCorner);
   }
 
   void firstActivationPollsOnceAndHidesTaskbarEntry() {
@@ -213,23 +211,45 @@ class LifecycleTest : public QObject {
   }
 
   // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
-  // The first poll is still the activation's own, so no tick sees FirstRun true and the
-  // start-up sound is never played.
-  void tickDueAtStartComesAfterTheFirstActivation() {
+  // The first poll is the activation's own: the tick that fell due is dropped, as one at a
+  // pump of a running poll is, and not made up afterwards. No tick sees FirstRun true, the
+  // start-up sound is never played, and the next tick comes when the timer's count says.
+  void tickDueAtStartIsDroppedForTheFirstActivation() {
     fx_->Write("online.wav", "RIFF");
     fx_->Write("options.ini", "[Options]\nRefresh=1\n");
     fx_->Start();
     std::vector<bool> firstRunAtTick;
-    frmMain->Timer.OnTimer = [&firstRunAtTick](QObject* sender) {
+    std::vector<qint64> tickAt;
+    QElapsedTimer sinceRun;
+    frmMain->Timer.OnTimer = [&](QObject* sender) {
       firstRunAtTick.push_back(FirstRun);
+      tickAt.push_back(sinceRun.elapsed());
       frmMain->TimerTimer(sender);
     };
-    QTest::qSleep(1200);  // start-up takes longer than the interval
+    QTest::qSleep(1200);  // start-up takes longer than the interval: due at 1 s, then at 2 s
     QTimer::singleShot(1500, [] { frmMain->close(); });
+    sinceRun.start();
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(fx_->sound->Plays(), 0);
-    QVERIFY(!firstRunAtTick.empty());  // the tick that was due did come, after the activation
-    for (bool firstRun : firstRunAtTick) QVERIFY(!firstRun);
+    QCOMPARE(firstRunAtTick, std::vector<bool>{false});
+    QVERIFY2(tickAt[0] >= 500 && tickAt[0] <= 1100, qPrintable(QString::number(tickAt[0])));
+  }
+
+  // What an event handled at a pump leaves to RunSoon runs inside that pump, after the event's
+  // own handler; asked for anywhere else, it runs from the event loop, after its caller.
+  void runSoonInsideThePump() {
+    QStringList order;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+      Application::RunSoon(&context, [&] { order << "soon"; });
+      order << "handler";
+    });
+    Application::ProcessMessages();
+    order << "pump returned";
+    Application::RunSoon(&context, [&] { order << "from the loop"; });
+    order << "caller";
+    QTRY_COMPARE(order,
+                 QStringList({"handler", "soon", "pump returned", "caller", "from the loop"}));
   }
 
   void errorBoxText_data() {

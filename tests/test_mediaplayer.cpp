@@ -1,12 +1,21 @@
 // The sound player on SDL's dummy and disk audio drivers.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/errors.h"
@@ -87,17 +96,17 @@ class MediaPlayerTest : public QObject {
     QVERIFY(!mp.IsOpen());
   }
 
-  // The program's own sound is prepared once start-up is over. Opening returns at once; a
-  // failure is then shown in the standard error box with the text an immediate open throws,
-  // or, when a sound is due first, thrown by that Play. Either way the player is closed after
-  // it, and a sound that worked plays.
+  // The program's own sound is prepared once start-up is over, or at a Play that comes first.
+  // Opening and playing return at once; a failure is then shown once in the standard error box
+  // with the text an immediate open throws, and while that box is open a sound due is not
+  // reported again. The player is closed after a failure, and a sound that worked plays.
   void preparationAfterStartUpReportsTheSame_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
     QTest::addColumn<QByteArray>("driver");
     QTest::addColumn<bool>("playFirst");  // a Play comes before start-up is over
     for (const bool playFirst : {false, true}) {
       const char* when = playFirst ? "play first" : "after start-up";
-      QTest::addRow("playable, %s", when) << QByteArray("wav") << QByteArray("dummy") << playFirst;
+      QTest::addRow("playable, %s", when) << QByteArray("wav") << QByteArray("disk") << playFirst;
       QTest::addRow("not a wave file, %s", when)
           << QByteArray("hello, this is text") << QByteArray("dummy") << playFirst;
       QTest::addRow("missing file, %s", when) << QByteArray() << QByteArray("dummy") << playFirst;
@@ -110,38 +119,46 @@ class MediaPlayerTest : public QObject {
     QFETCH(QByteArray, driver);
     QFETCH(bool, playFirst);
     const std::string path = dir_.filePath("c.wav").toStdString();
+    const QString sink = dir_.filePath("c.raw");
     std::remove(path.c_str());
+    QFile::remove(sink);
     if (content == "wav")
       WriteWav(path, 50);
     else if (!content.isEmpty())
       std::ofstream(path, std::ios::binary) << content.toStdString();
     qputenv("SDL_AUDIODRIVER", driver);
+    qputenv("SDL_DISKAUDIOFILE", sink.toLocal8Bit());
+    qputenv("SDL_DISKAUDIODELAY", "0");
     const QString here = [&] {
       platform::MediaPlayer mp;
       mp.FileName = path;
       return ErrorOf([&] { mp.Open(); });
     }();
-    QCOMPARE(here.isEmpty(), content == "wav" && driver == "dummy");
+    QCOMPARE(here.isEmpty(), content == "wav" && driver == "disk");
+    QFile::remove(sink);
 
     platform::Application::ResetForTesting();
-    QStringList boxes;
-    platform::Application::SetMessageBoxHook(
-        [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
     platform::PrepareSdlSoundAfterStartUp(path);
     platform::MediaPlayer mp;
+    QStringList boxes;
+    QStringList duringBox;  // what a sound due while the box is open reports
+    platform::Application::SetMessageBoxHook([&](const platform::MessageBoxRequest& box) {
+      boxes << box.text;
+      duringBox << ErrorOf([&] { mp.Play(); });
+    });
     mp.FileName = path;
     QCOMPARE(ErrorOf([&] { mp.Open(); }), QString());
     QVERIFY(mp.IsOpen());
-    if (playFirst) {
-      QCOMPARE(ErrorOf([&] { mp.Play(); }), here);
-      platform::Application::StartUpOver();
+    if (playFirst) QCOMPARE(ErrorOf([&] { mp.Play(); }), QString());
+    platform::Application::StartUpOver();
+    if (here.isEmpty()) {
+      QTRY_VERIFY(QFileInfo(sink).size() > 0 || !playFirst);
     } else {
-      platform::Application::StartUpOver();
-      if (!here.isEmpty())
-        QTRY_COMPARE(boxes, QStringList{platform::Application::ErrorBoxText(here.toStdString())});
+      QTRY_COMPARE(boxes, QStringList{platform::Application::ErrorBoxText(here.toStdString())});
+      QCOMPARE(duringBox, QStringList{QString()});
     }
     QTest::qWait(100);  // nothing more is reported
-    QCOMPARE(boxes.size(), playFirst || here.isEmpty() ? 0 : 1);
+    QCOMPARE(boxes.size(), here.isEmpty() ? 0 : 1);
     QCOMPARE(mp.IsOpen(), here.isEmpty());
     QCOMPARE(ErrorOf([&] { mp.Play(); }),
              here.isEmpty() ? QString() : QString("No MCI device open"));
@@ -169,6 +186,80 @@ class MediaPlayerTest : public QObject {
     mp.Play();  // a clip that has ended starts again
     mp.Close();
     QVERIFY(!mp.IsOpen());
+  }
+
+  // No thread can be started for the preparation (here: this user may start no more
+  // processes): reported in the standard error box like any other failure, the player closed.
+  void threadThatCannotStartIsReported() {
+    const std::string path = dir_.filePath("e.wav").toStdString();
+    WriteWav(path, 50);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::Application::ResetForTesting();
+      QStringList boxes;
+      platform::Application::SetMessageBoxHook(
+          [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
+      platform::PrepareSdlSoundAfterStartUp(path);
+      platform::MediaPlayer mp;
+      mp.FileName = path;
+      mp.Open();
+      // Root may start any number; an ordinary user is held by the limit.
+      constexpr uid_t kUser = 65534;  // nobody
+      if (::geteuid() == 0 && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) ::_exit(3);
+      const rlimit none{0, 0};
+      if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+      const QString due = ErrorOf([&] { mp.Play(); });  // starts the preparation
+      for (int i = 0; i < 20 && boxes.isEmpty(); ++i) QCoreApplication::processEvents();
+      const bool reported = due.isEmpty() && boxes.size() == 1 && !boxes[0].isEmpty();
+      ::_exit(reported && !mp.IsOpen() && ErrorOf([&] { mp.Play(); }) == "No MCI device open" ? 0
+                                                                                              : 1);
+    }
+    int status = 0;
+    QVERIFY(::waitpid(child, &status, 0) == child);
+    QVERIFY2(WIFEXITED(status), "the child did not end normally");
+    QCOMPARE(WEXITSTATUS(status), 0);
+  }
+
+  // A sound server that accepts and never answers holds SDL's start for half a minute: playing
+  // and closing return at once all the same. Last, since the preparation's thread is still
+  // waiting in SDL when the test ends.
+  void hungSoundServerHoldsNobody() {
+    const std::string socketPath = dir_.filePath("pulse").toStdString();
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    QVERIFY(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(::listen(server, 8) == 0);  // connections wait in the queue, never accepted
+    qputenv("SDL_AUDIODRIVER", "pulseaudio");
+    qputenv("PULSE_SERVER", QByteArray("unix:") + socketPath.c_str());
+    const std::string path = dir_.filePath("d.wav").toStdString();
+    WriteWav(path, 50);
+
+    platform::Application::ResetForTesting();
+    QStringList boxes;
+    platform::Application::SetMessageBoxHook(
+        [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
+    platform::PrepareSdlSoundAfterStartUp(path);
+    auto mp = std::make_unique<platform::MediaPlayer>();
+    mp->FileName = path;
+    mp->Open();
+    platform::Application::StartUpOver();
+    QTest::qWait(500);  // the preparation is under way, waiting for the server
+    QVERIFY(boxes.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(ErrorOf([&] { mp->Play(); }), QString());
+    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY(mp->IsOpen());
+    clock.restart();
+    mp.reset();  // closes the player
+    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QTest::qWait(100);
+    QVERIFY(boxes.isEmpty());
+    platform::Application::SetMessageBoxHook({});
+    platform::Application::ResetForTesting();
+    qunsetenv("PULSE_SERVER");
   }
 
  private:

@@ -204,6 +204,17 @@ class PollTest : public QObject {
     QVERIFY(!Busy);
   }
 
+  // A sound file copied from Windows as "Online.WAV" is opened and played by that name.
+  void soundFileFoundIgnoringCase() {
+    fx_->WriteServerIni(up_->Port(), down_);
+    fx_->Write("Online.WAV", "RIFF");
+    fx_->Start();
+    FirstRun = false;
+    frmMain->TimerTimer(nullptr);
+    QCOMPARE(fx_->sound->calls,
+             (std::vector<std::string>{"open " + fx_->Path("Online.WAV"), "play"}));
+  }
+
  private:
   std::unique_ptr<ProgramFixture> fx_;
   std::unique_ptr<LoopbackServer> up_;

@@ -29,30 +29,34 @@ class ProbeTest : public QObject {
     fx_.reset();
   }
 
-  // Each row is a run of polls; each poll probes endpoint 1, then endpoint 2, and each endpoint
-  // A(ccepts), R(efuses), T(imes out) or has a host name that is N(ot found).
+  // Each row is a run of polls; each poll probes endpoint 1, then endpoint 2, each with its own
+  // grace counter, and each endpoint A(ccepts), R(efuses), T(imes out) or has a host name that
+  // is N(ot found).
   void refusalGrace_data() {
     QTest::addColumn<QString>("polls");
     QTest::addColumn<QString>("results");  // 1 online, 0 offline
-    QTest::addColumn<QString>("counts");   // RefuseCount after each poll
+    QTest::addColumn<QString>("counts");   // RefuseCount and RefuseCount2 after each poll
     QTest::newRow("both refuse from the start") << "RR RR"
                                                 << "00 00"
-                                                << "2 2";
-    QTest::newRow("both accept, then both refuse") << "AA RR RR"
-                                                   << "11 11 00"
-                                                   << "0 2 2";
-    QTest::newRow("1 accepts, 2 refuses") << "AR AR AR"
-                                          << "11 11 11"
-                                          << "1 1 1";
-    QTest::newRow("1 refuses, 2 accepts") << "RA RA RA"
-                                          << "01 11 11"
-                                          << "0 0 0";
+                                                << "22 22";
+    QTest::newRow("both accept, then both refuse") << "AA RR RR RR"
+                                                   << "11 11 11 00"
+                                                   << "00 11 22 22";
+    QTest::newRow("1 refuses from the start, 2 accepts") << "RA RA RA"
+                                                         << "01 01 01"
+                                                         << "20 20 20";
+    QTest::newRow("1 accepts, 2 refuses from the start") << "AR AR AR"
+                                                         << "10 10 10"
+                                                         << "02 02 02";
+    QTest::newRow("one endpoint's connection restores only its own grace") << "AA RR AR RR"
+                                                                           << "11 11 11 10"
+                                                                           << "00 11 02 12";
     QTest::newRow("time-out then refusal") << "AA TR"
                                            << "11 01"
-                                           << "0 1";
-    QTest::newRow("name not found keeps the count") << "AA NR NR NR"
-                                                    << "11 01 01 00"
-                                                    << "0 1 2 2";
+                                           << "00 01";
+    QTest::newRow("other failures neither use up nor restore it") << "AA NT RR RR RR NT"
+                                                                  << "11 00 11 11 00 00"
+                                                                  << "00 00 11 22 22 22";
   }
   void refusalGrace() {
     QFETCH(QString, polls);
@@ -61,25 +65,27 @@ class ProbeTest : public QObject {
     LoopbackServer accepting(LoopbackServer::Mode::Accepting);
     LoopbackServer silent(LoopbackServer::Mode::Silent);
     const std::uint16_t refusing = testsupport::ClosedPort();
-    auto probe = [&](QChar kind) {
+    auto probe = [&](QChar kind, std::int32_t& grace) {
       switch (kind.toLatin1()) {
         case 'A':
-          return frmMain->Check("127.0.0.1", accepting.Port());
+          return frmMain->Check("127.0.0.1", accepting.Port(), grace);
         case 'R':
-          return frmMain->Check("127.0.0.1", refusing);
+          return frmMain->Check("127.0.0.1", refusing, grace);
         case 'T':
-          return frmMain->Check("127.0.0.1", silent.Port());
+          return frmMain->Check("127.0.0.1", silent.Port(), grace);
         default:
-          return frmMain->Check("no-such-host.test", accepting.Port());
+          return frmMain->Check("no-such-host.test", accepting.Port(), grace);
       }
     };
     QCOMPARE(RefuseCount, 2);
+    QCOMPARE(RefuseCount2, 2);
     QStringList gotResults, gotCounts;
     for (const QString& poll : polls.split(' ')) {
       QString r;
-      for (QChar endpoint : poll) r += probe(endpoint) ? '1' : '0';
+      r += probe(poll[0], RefuseCount) ? '1' : '0';
+      r += probe(poll[1], RefuseCount2) ? '1' : '0';
       gotResults << r;
-      gotCounts << QString::number(RefuseCount);
+      gotCounts << QString::number(RefuseCount) + QString::number(RefuseCount2);
       QVERIFY(!frmMain->TCP.Connected());
     }
     QCOMPARE(gotResults.join(' '), results);
@@ -98,9 +104,10 @@ class ProbeTest : public QObject {
     QFETCH(int, mode);
     LoopbackServer server(static_cast<LoopbackServer::Mode>(mode));
     const int descriptors = testsupport::OpenDescriptorCount();
-    QVERIFY(frmMain->Check("127.0.0.1", server.Port()));
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port(), RefuseCount));
     QVERIFY(!frmMain->TCP.Connected());
     QCOMPARE(RefuseCount, 0);
+    QCOMPARE(RefuseCount2, 2);
     // The server sees the end of the stream, and once it has closed its own end (its sockets
     // are in this process too), no descriptor is left over.
     QVERIFY(server.WaitAccepted(1, std::chrono::seconds(2)));
@@ -112,16 +119,16 @@ class ProbeTest : public QObject {
   void literalHostsNeedNoLookup() {
     LoopbackServer server(LoopbackServer::Mode::Accepting);
     for (const char* host : {"localhost", "LOCALHOST", "LocalHost", "127.0.0.1"})
-      QVERIFY2(frmMain->Check(host, server.Port()), host);
+      QVERIFY2(frmMain->Check(host, server.Port(), RefuseCount), host);
     QVERIFY(lookups_.isEmpty());
-    QVERIFY(!frmMain->Check("", server.Port()));
+    QVERIFY(!frmMain->Check("", server.Port(), RefuseCount));
     QCOMPARE(lookups_, QStringList{""});
   }
 
   void portUsesLow16Bits() {
     LoopbackServer server(LoopbackServer::Mode::Accepting);
-    QVERIFY(frmMain->Check("127.0.0.1", server.Port() + 65536));
-    QVERIFY(frmMain->Check("127.0.0.1", server.Port() - 65536 * 3));
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port() + 65536, RefuseCount));
+    QVERIFY(frmMain->Check("127.0.0.1", server.Port() - 65536 * 3, RefuseCount));
   }
 
  private:

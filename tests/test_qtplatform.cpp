@@ -78,6 +78,50 @@ class QtPlatformTest : public QObject {
     platform::QtArguments kept(3, chosen, wayland);
     QCOMPARE(kept.argc(), 3);
     QCOMPARE(kept.argv()[2], "offscreen");
+    QCOMPARE(kept.Platform(), std::string("offscreen"));
+    QCOMPARE(added.Platform(), std::string("xcb"));
+  }
+
+  // Only for X11, which Qt takes when nothing else is named; the rest is left to Qt.
+  void missingDisplay_data() {
+    QTest::addColumn<QString>("named");  // on the command line
+    QTest::addColumn<QString>("qpa");    // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no DISPLAY") << ""
+                                << ""
+                                << ""
+                                << "DISPLAY is not set";
+    QTest::newRow("X11 named, no DISPLAY") << "xcb"
+                                           << ""
+                                           << ""
+                                           << "DISPLAY is not set";
+    // Display numbers are below 64k on the socket path; nobody serves this one.
+    QTest::newRow("nobody at DISPLAY") << ""
+                                       << "xcb"
+                                       << ":65000"
+                                       << "cannot connect to the X display \":65000\"";
+    QTest::newRow("offscreen named") << "offscreen"
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("Wayland chosen") << ""
+                                    << "wayland"
+                                    << ""
+                                    << "";
+    QTest::newRow("a list for Qt to try") << ""
+                                          << "wayland;xcb"
+                                          << ""
+                                          << "";
+  }
+  void missingDisplay() {
+    QFETCH(QString, named);
+    QFETCH(QString, qpa);
+    QFETCH(QString, display);
+    QFETCH(QString, why);
+    const SessionEnvironment env{qpa.toStdString(), "", "", display.toStdString()};
+    QCOMPARE(QString::fromStdString(platform::DisplayCheck(named.toStdString(), env).Missing()),
+             why);
   }
 };
 

@@ -43,6 +43,10 @@ class SettingsTest : public QObject {
         << "[Options]\nTransparent=2\nSound=-1\n"
         << 3000 << 30000u << true << true
         << "[Options]\nTransparent=1\nSound=1\nTimeout=3000\nRefresh=30\n";
+    QTest::newRow("transparency off, sound on")
+        << "[Options]\nTransparent=0\nSound=1\n"
+        << 3000 << 30000u << false << true
+        << "[Options]\nTransparent=0\nSound=1\nTimeout=3000\nRefresh=30\n";
     QTest::newRow("0 is off") << "[Options]\nTransparent=0\nSound=0\n"
                               << 3000 << 30000u << false << false
                               << "[Options]\nTransparent=0\nSound=0\nTimeout=3000\nRefresh=30\n";
@@ -154,6 +158,39 @@ class SettingsTest : public QObject {
                                    "Login:Game:localhostLink #1Link #2"}));
     QCOMPARE(QFileInfo(QString::fromStdString(fx_->Path("server.ini"))).isDir(), folder);
     QCOMPARE(QFileInfo::exists(QString::fromStdString(fx_->Path("server.ini"))), folder);
+  }
+
+  // A folder copied from Windows: the names in other letter cases, server.ini in the Russian
+  // code page, options.ini saved as "Unicode" (UTF-16 LE); written back by its own name, in
+  // UTF-16, its comment kept.
+  void filesMadeOnWindows() {
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    fx_->Write("SERVER.INI",
+               "[Server]\r\nTitle=\xD1\xE5\xF0\xE2\xE5\xF0\r\nName1=\xCB\xEE\xE3\xE8\xED\r\n"
+               "Port1=2107\r\n");
+    const auto utf16 = [](const QString& text) {
+      QByteArray out("\xFF\xFE");
+      for (const QChar c : text)
+        out += QByteArray::fromRawData(reinterpret_cast<const char*>(&c), 2);
+      return out.toStdString();
+    };
+    fx_->Write("Options.ini", utf16("; Мои настройки\r\n[Options]\r\nTimeout=250\r\nSound=0\r\n"));
+    fx_->Start();
+    qunsetenv("LC_ALL");
+    QVERIFY(fx_->boxes.empty());
+    QCOMPARE(Server.Title, "Сервер");
+    QCOMPARE(frmMain->iServer->text(), "Сервер");
+    QCOMPARE(frmMain->Label1->text(), "Логин:");
+    QCOMPARE(Server.Port1, 2107);
+    QCOMPARE(Timeout, 250);
+    QVERIFY(!PlaySound);
+
+    frmMain->WriteIni();
+    QCOMPARE(fx_->Read("Options.ini"),
+             utf16("; Мои настройки\r\n[Options]\r\nTimeout=250\r\nSound=0\r\nRefresh=30\r\n"
+                   "Transparent=1\r\n"));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(fx_->Path("options.ini"))));
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(fx_->Path("server.ini"))));
   }
 
   void serverIniWithoutSectionGivesDefaultsQuietly() {

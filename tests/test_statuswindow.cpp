@@ -12,9 +12,11 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "platform/formplacement.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
 #include "ui/dragstrip.h"
+#include "ui/placement.h"
 
 using platform::HitArea;
 using testsupport::LoopbackServer;
@@ -68,6 +70,49 @@ class StatusWindowTest : public QObject {
     QFETCH(HitArea, expected);
     // The row plays no part.
     for (int row : {-50, 0, 20, 500}) QCOMPARE(DragStripHitTest(answer, {column, row}), expected);
+  }
+
+  // Where the window goes: 10 pixels inside the lower right corner of the primary monitor's
+  // work area, counted from the monitor's origin with the work area's width and height (a
+  // panel on the left or at the top moves it by the panel's size).
+  void corner_data() {
+    QTest::addColumn<QRect>("monitor");
+    QTest::addColumn<QList<QRect>>("workAreas");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("expected");
+    const QRect screen(0, 0, 1024, 768);
+    const QSize window(120, 46);
+    QTest::newRow("panel at the bottom")
+        << screen << QList<QRect>{{0, 0, 1024, 744}} << window << QPoint(894, 688);
+    QTest::newRow("panel on the right, 40 wide")
+        << screen << QList<QRect>{{0, 0, 984, 768}} << window << QPoint(854, 712);
+    QTest::newRow("panel on the left, 30 wide")
+        << screen << QList<QRect>{{30, 0, 994, 768}} << window << QPoint(864, 712);
+    QTest::newRow("panel at the top, 28 high")
+        << screen << QList<QRect>{{0, 28, 1024, 740}} << window << QPoint(894, 684);
+    QTest::newRow("a window wider than the picture")
+        << screen << QList<QRect>{{0, 0, 1024, 744}} << QSize(300, 46) << QPoint(714, 688);
+    QTest::newRow("two monitors, the primary on the right, one work area across both")
+        << QRect(512, 0, 512, 768) << QList<QRect>{{0, 0, 1024, 744}} << window << QPoint(894, 688);
+    QTest::newRow("per-monitor work areas, the primary on the left without a panel")
+        << QRect(0, 0, 1280, 1024) << QList<QRect>{{0, 0, 1280, 1024}, {1280, 0, 1920, 1052}}
+        << window << QPoint(1150, 968);
+    QTest::newRow("per-monitor work areas, the primary's panel on top")
+        << QRect(1920, 0, 1366, 768) << QList<QRect>{{0, 0, 1920, 1080}, {1920, 27, 1366, 741}}
+        << window << QPoint(3156, 685);
+    QTest::newRow("no work area on the monitor: all of it")
+        << QRect(0, 0, 800, 600) << QList<QRect>{{2000, 0, 100, 100}} << window << QPoint(670, 544);
+    QTest::newRow("a monitor smaller than the window: nothing clamped")
+        << QRect(0, 0, 100, 40) << QList<QRect>{} << window << QPoint(-30, -16);
+  }
+  void corner() {
+    QFETCH(QRect, monitor);
+    QFETCH(QList<QRect>, workAreas);
+    QFETCH(QSize, window);
+    QFETCH(QPoint, expected);
+    const std::vector<QRect> areas(workAreas.begin(), workAreas.end());
+    const QSize work = platform::WorkAreaWithin(monitor, areas).size();
+    QCOMPARE(CornerPosition(monitor.topLeft(), work, window), expected);
   }
 
   void doubleClickRouting_data() {

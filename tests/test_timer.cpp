@@ -48,19 +48,21 @@ class TimerTest : public QObject {
     QCOMPARE(sender, &timer);
   }
 
-  // No tick while a hold lives; the one that fell due comes once it is gone, then the count
-  // goes on.
-  void heldTickComesAfterTheHold() {
+  // No tick while a hold lives: the one that fell due is dropped, not made up once the hold is
+  // gone, and the count goes on from it.
+  void heldTickIsDropped() {
     int ticks = 0;
-    platform::Timer timer(20);
+    platform::Timer timer(300);
     timer.OnTimer = [&](QObject*) { ++ticks; };
     {
       platform::Timer::Hold hold;
-      QTest::qWait(100);
+      QTest::qWait(400);
       QCOMPARE(ticks, 0);
     }
-    QTRY_VERIFY(ticks >= 1);
-    QTRY_VERIFY(ticks >= 3);
+    QTest::qWait(100);
+    QCOMPARE(ticks, 0);
+    QVERIFY(timer.RemainingMs() <= 100);
+    QTRY_COMPARE(ticks, 1);
   }
 
   // Intervals past what QTimer takes in one go (INT_MAX ms) still count the full time.

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/trayclicks.h"
 
@@ -15,42 +16,63 @@ namespace {
 
 constexpr std::int64_t kInterval = 400;
 
+struct Report {
+  char kind;              // P(ress), R(elease), D (the host's double click)
+  std::int64_t happened;  // when the user did it
+  std::int64_t handled;   // when the program got to it
+};
+
 // Plays "P0 R80 D200" (press, release, host double click at those milliseconds) through the
-// rules, with the expiry timer firing at each deadline that comes before the next report, and
-// returns what ran: "C400 D200" (click at 400, double click at 200).
+// rules as TrayIcon feeds them, and returns what ran when: "C400 D200" (click at 400, double
+// click at 200). "P300@2000" happened at 300 and was handled at 2000: the program was busy
+// (a probe) from the first report of such a run until then, and the reports of one run with the
+// same @ time are handled together, at one pump. While the program is free the expiry timer
+// fires at its deadline; at a pump the expiry is seen after all the pump's reports.
 std::string Play(const std::string& events) {
+  std::vector<Report> reports;
+  std::istringstream in(events);
+  std::string ev;
+  while (in >> ev) {
+    const std::size_t at = ev.find('@');
+    const std::int64_t happened = std::stoll(ev.substr(1, at - 1));
+    const std::int64_t handled = at == std::string::npos ? happened : std::stoll(ev.substr(at + 1));
+    reports.push_back({ev[0], happened, handled});
+  }
   TrayClickRules rules(kInterval);
   std::ostringstream out;
   auto note = [&out](TrayAction a, std::int64_t t) {
     if (a == TrayAction::Click) out << (out.tellp() > 0 ? " " : "") << 'C' << t;
     if (a == TrayAction::DoubleClick) out << (out.tellp() > 0 ? " " : "") << 'D' << t;
   };
-  auto expireUntil = [&](std::int64_t until) {
+  // The program is free until `until`: the expiry timer fires at each deadline before it.
+  auto freeUntil = [&](std::int64_t until) {
     while (auto due = rules.Deadline()) {
-      if (*due > until) break;
+      if (*due >= until) break;
       note(rules.Expire(*due), *due);
     }
   };
-  std::istringstream in(events);
-  std::string ev;
-  while (in >> ev) {
-    const std::int64_t t = std::stoll(ev.substr(1));
-    expireUntil(t);
-    switch (ev[0]) {
-      case 'P':
-        note(rules.Press(t), t);
-        break;
-      case 'R':
-        note(rules.Release(t), t);
-        break;
-      case 'D':
-        note(rules.DoubleClick(t), t);
-        break;
-      default:
-        QTest::qFail(("bad event " + ev).c_str(), __FILE__, __LINE__);
+  for (std::size_t i = 0; i < reports.size();) {
+    const std::int64_t pump = reports[i].handled;
+    freeUntil(reports[i].happened);
+    for (; i < reports.size() && reports[i].handled == pump; ++i) {
+      const Report& r = reports[i];
+      switch (r.kind) {
+        case 'P':
+          note(rules.Press(r.happened), pump);
+          break;
+        case 'R':
+          note(rules.Release(r.happened), pump);
+          break;
+        case 'D':
+          note(rules.DoubleClick(r.happened), pump);
+          break;
+        default:
+          QTest::qFail("bad report", __FILE__, __LINE__);
+      }
     }
+    if (auto due = rules.Deadline(); due && *due <= pump) note(rules.Expire(pump), pump);
   }
-  expireUntil(INT64_MAX);
+  freeUntil(INT64_MAX);
   return out.str();
 }
 
@@ -97,6 +119,26 @@ class TrayClicksTest : public QObject {
                                        << "D100";
     QTest::newRow("release without a press") << "R100"
                                              << "";
+    QTest::newRow("held past the interval, then a single click") << "P0 R1000 P1100 R1150"
+                                                                 << "C1000 C1500";
+    // Reports that waited while a probe held the program: the times they happened decide.
+    QTest::newRow("single, handled late") << "P0@2000 R80@2000"
+                                          << "C2000";
+    QTest::newRow("double, handled late") << "P0@2000 R80@2000 P200@2000 D200@2000 R260@2000"
+                                          << "D2000";
+    QTest::newRow("two singles 1 s apart, handled together")
+        << "P0@2500 R80@2500 P1000@2500 R1080@2500"
+        << "C2500 C2500";
+    QTest::newRow("two Activates just too far apart, handled together")
+        << "P0@1000 R0@1000 P400@1000 R400@1000"
+        << "C1000 C1000";
+    QTest::newRow("held past the interval, then a second press, handled together")
+        << "P0@3000 R1000@3000 P1100@3000 R1150@3000"
+        << "C3000 C3000";
+    QTest::newRow("click seen, its second press waited: a double") << "P0 R80 P300@2000 R380@2000"
+                                                                   << "D2000";
+    QTest::newRow("click seen, a press after its time waited") << "P0 R80 P500@2000 R580@2000"
+                                                               << "C400 C2000";
   }
   void sequences() {
     QFETCH(QString, events);

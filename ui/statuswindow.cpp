@@ -118,7 +118,8 @@ void TfrmMain::FitToContent() {
 void TfrmMain::PlaceInCorner() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  move(CornerPosition(screen->availableGeometry().size(), size()));
+  // The primary monitor's work area, on whichever side of the others it is.
+  move(CornerPosition(screen->geometry().topLeft(), platform::WorkAreaSize(screen), size()));
 }
 
 platform::HitArea TfrmMain::WMNCHitTest(platform::HitArea defaultAnswer) {

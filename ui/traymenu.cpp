@@ -36,16 +36,17 @@ QString AboutText() {
 
 void TfrmMain::CreatePopupMenu() {
   PopupMenu = new QMenu(this);
-  // Each command runs once the menu has closed, from the event loop.
+  // Each command runs once the menu has closed and the choice has been answered (a host that
+  // draws the menu itself has its D-Bus reply): within the pump of a running poll that handled
+  // the choice, or else from the event loop.
   auto item = [this](QMenu* menu, int picture, const QString& caption,
                      void (TfrmMain::*handler)(QObject*)) {
     QAction* action = menu->addAction(ImageList.Icon(picture), caption);
     action->setIconVisibleInMenu(true);
     if (handler != nullptr) {
-      connect(
-          action, &QAction::triggered, this,
-          [this, action, handler] { Application::Guard([&] { (this->*handler)(action); }); },
-          Qt::QueuedConnection);
+      connect(action, &QAction::triggered, this, [this, action, handler] {
+        Application::RunSoon(this, [this, action, handler] { (this->*handler)(action); });
+      });
     }
     return action;
   };

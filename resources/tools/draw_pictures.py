@@ -6,7 +6,9 @@ in order; a shape painted with colour None cuts a hole. Each picture is drawn at
 panel, a menu or a window manager asks for (SIZES: name-16.xpm to name-64.xpm), each from the
 same shapes, so that no host has to scale one up. Pixels are either opaque or fully
 transparent. Run from anywhere: it writes into resources/images/, and the program icon also as
-PNG files into resources/icons/ (ombrivo-16.png to ombrivo-64.png) for the desktop entry.
+PNG files into resources/icons/ (ombrivo-SIZE.png) at every size of the icon theme's folders
+that the installed program fills (16 to 256 pixels); the portable folder takes the 16- and
+32-pixel ones.
 """
 import math
 import os
@@ -233,15 +235,19 @@ def main_icon(size):
     ]
 
 
+# Sizes of share/icons/hicolor/SIZExSIZE/apps/ombrivo.png.
+ICON_THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
     for name, (grid, layers) in PICTURES.items():
         for n in SIZES:
             write_xpm(os.path.join(OUT, f"{name}-{n}.xpm"), f"{name}-{n}", render(grid, n, layers))
     os.makedirs(ICONS, exist_ok=True)
     for n in SIZES:
-        px = render(32, n, main_icon(32))
-        write_xpm(os.path.join(OUT, f"mainicon-{n}.xpm"), f"mainicon-{n}", px)
-        write_png(os.path.join(ICONS, f"ombrivo-{n}.png"), px)
+        write_xpm(os.path.join(OUT, f"mainicon-{n}.xpm"), f"mainicon-{n}", render(32, n, main_icon(32)))
+    for n in ICON_THEME_SIZES:
+        write_png(os.path.join(ICONS, f"ombrivo-{n}.png"), render(32, n, main_icon(32)))
 
 
 if __name__ == "__main__":

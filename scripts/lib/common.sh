@@ -3,7 +3,7 @@
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libsdl2-dev)
+BUILD_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config libxcb1-dev libxcb-sync-dev libsdl2-dev)
 DESKTOP_PACKAGES=(xvfb openbox trayer xdotool x11-utils fonts-dejavu-core
   imagemagick dbus-daemon dbus-bin xfce4-panel xfconf)
 SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
@@ -26,6 +26,10 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
+# scripts/package: dpkg-shlibdeps finds the package's dependencies, dpkg-buildflags its
+# hardening flags. Its test checks the package with lintian and appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev)
+RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
@@ -172,6 +176,45 @@ end_pids() {
   return 0
 }
 
+# --- the frame of a test script ---------------------------------------------------------------
+# begin_test [REPORT]: makes the scratch folder `work` and the list `pids` of processes to end;
+# at the exit ends them (the last started first), the accessibility bus, the StatusNotifierItem
+# host, the sound server and the desktop, and removes `work`. A script that ends before it has
+# set finished=1 says so and runs the function REPORT first. A script that defines on_test_exit
+# has it called first, with the exit status. A signal or a closed output still runs the
+# clean-up. test_scratch is the same frame for a script that does not say when it has finished;
+# begin_desktop_test (below) starts a desktop in it too.
+begin_test() {
+  TEST_REPORT=${1:-} TEST_SAYS_FINISHED=1 finished=
+  test_frame
+}
+test_scratch() {
+  TEST_REPORT= TEST_SAYS_FINISHED=
+  test_frame
+}
+test_frame() {
+  work=$(mktemp -d) pids=()
+  trap end_test EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap '' PIPE
+}
+end_test() {
+  local rc=$?
+  if [ -n "$TEST_SAYS_FINISHED" ] && [ -z "$finished" ]; then
+    echo "FAIL!  : the test ended early (status $rc)"
+    [ -z "$TEST_REPORT" ] || "$TEST_REPORT"
+  fi
+  if declare -F on_test_exit >/dev/null; then on_test_exit "$rc"; fi
+  end_pids "${pids[@]}"
+  stop_a11y_bus
+  stop_sni_host
+  stop_sound
+  stop_desktop
+  rm -rf "$work"
+}
+
 # retry TRIES command...: runs the command until it succeeds, at most TRIES times.
 retry() {
   local tries=$1 i
@@ -243,6 +286,22 @@ stop_desktop() {
   DESKTOP_LOGS=
   for i in "${SESSION_HOMES[@]}"; do rm -rf "$i"; done
   SESSION_HOMES=()
+}
+
+# two_monitors: the virtual desktop's screen as two RandR monitors side by side, "left" and
+# "right", the right one primary (a laptop beside a bigger screen); programs started afterwards
+# see two screens. one_monitor makes it one again. Needs the -noreset of start_xvfb.
+two_monitors() {
+  local w h
+  read -r w h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
+  xrandr --setmonitor left "$((w / 2))/135x$h/203+0+0" none >/dev/null &&
+    xrandr --setmonitor '*right' "$((w / 2))/135x$h/203+$((w / 2))+0" none >/dev/null &&
+    xrandr --listmonitors | grep -q '\*right'
+}
+one_monitor() {
+  xrandr --delmonitor left >/dev/null 2>&1
+  xrandr --delmonitor right >/dev/null 2>&1
+  return 0
 }
 
 # --- a sound server with a null sink -----------------------------------------------------------
@@ -539,22 +598,12 @@ stop_a11y_bus() {
 }
 
 # --- the opening of a desktop test script -------------------------------------------------------
-# begin_desktop_test [--no-tray | --sni | --gnome | --plasma [--a11y]]: makes the scratch folder `work`
-# and the list `pids` of the script's own processes (servers, the program), arranges that they,
-# the accessibility bus and the desktop are ended and `work` removed however the script ends
-# (a signal or a closed output included), and starts the desktop: Xvfb, openbox and trayer;
-# with --sni also xfce4-panel as a StatusNotifierItem host; --gnome and --plasma the whole
-# desktop instead; --no-tray no tray host at all. A script that defines on_test_exit has it
-# called first, with the script's exit status. Exits the script when the desktop does not come
-# up.
+# begin_desktop_test [--no-tray | --sni | --gnome | --plasma [--a11y]]: the frame of test_scratch,
+# and the desktop: Xvfb, openbox and trayer; with --sni also xfce4-panel as a
+# StatusNotifierItem host; --gnome and --plasma the whole desktop instead; --no-tray no tray
+# host at all. Exits the script when the desktop does not come up.
 begin_desktop_test() {
-  work=$(mktemp -d)
-  pids=()
-  trap end_desktop_test EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap '' PIPE
+  test_scratch
   case ${1:-} in
     --gnome) start_gnome_desktop || exit 1 ;;
     --plasma) start_plasma_desktop "${@:2}" || exit 1 ;;
@@ -564,18 +613,18 @@ begin_desktop_test() {
   esac
   log "desktop up after $SECONDS s"
 }
-end_desktop_test() {
-  local rc=$?
-  declare -F on_test_exit >/dev/null && on_test_exit "$rc"
-  end_pids "${pids[@]}"
-  stop_a11y_bus
-  stop_sni_host
-  stop_desktop
-  rm -rf "$work"
+
+# --- the program on an X desktop, its icon in an XEmbed tray (trayer) used with the mouse -------
+# status_window: the id of the program's status window (named "Ombrivo", 120x46), or nothing.
+status_window() {
+  local w
+  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && { echo "$w"; return 0; }
+  done
+  return 1
 }
 
-# --- the program's icon in an XEmbed tray (trayer), used with the mouse -------------------------
-# xembed_icon: the window of the program's icon in trayer's panel; nothing while there is none.
+# xembed_icon: the id of the program's icon window in trayer's panel, or nothing.
 xembed_icon() {
   local panel
   panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')

@@ -18,13 +18,7 @@ report() {
   [ -n "$app" ] && ! alive "$app" && echo "(the program has ended)"
   desktop_report "$win"
 }
-on_test_exit() {
-  if [ -z "$finished" ]; then
-    echo "FAIL!  : the test ended early (status $1)"
-    report
-  fi
-  stop_sound
-}
+begin_test report
 
 # geometry WINDOW: sets GX GY (position on the screen), GW GH (size) and GMAP (map state);
 # -1 and "gone" when the window does not exist.
@@ -94,7 +88,7 @@ give_up() {
   exit 1
 }
 
-begin_desktop_test
+start_desktop || exit 1
 start_sound || { echo "FAIL!  : the sound server did not start"; finished=1; exit 1; }
 
 # Both endpoints refuse at first, so both are offline (a refusal counts as online only after a

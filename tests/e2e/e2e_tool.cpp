@@ -26,6 +26,9 @@
 //                                  up: ports of its own, no connections from other programs
 //   e2e_tool wav PATH MS           write a 16-bit mono 22050 Hz WAV with an 880 Hz tone
 //   e2e_tool peak PATH             print the largest absolute 16-bit sample of a WAV file
+//   e2e_tool hang PATH SECONDS     a Unix socket at PATH that takes connections and never
+//                                  answers them (a sound server that hangs); print "ready" once
+//                                  listening; stop after SECONDS
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -34,6 +37,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -478,6 +482,29 @@ int Listen(int port, int seconds) {
   return 0;
 }
 
+// Connections wait in the socket's queue, never accepted: the client's connect succeeds and
+// nothing ever comes back.
+int Hang(const char* path, int seconds) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof addr.sun_path) {
+    std::cerr << "hang: path too long\n";
+    return 1;
+  }
+  std::strcpy(addr.sun_path, path);
+  ::unlink(path);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+    std::perror("hang");
+    return 1;
+  }
+  std::cout << "ready" << std::endl;
+  ::sleep(static_cast<unsigned>(seconds));
+  ::close(fd);
+  ::unlink(path);
+  return 0;
+}
+
 void Put(std::ofstream& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -531,6 +558,7 @@ int main(int argc, char** argv) {
   if (cmd == "listen" && argc == 4) return Listen(std::atoi(argv[2]), std::atoi(argv[3]));
   if (cmd == "wav" && argc == 4) return Wav(argv[2], std::atoi(argv[3]));
   if (cmd == "peak" && argc == 3) return Peak(argv[2]);
+  if (cmd == "hang" && argc == 4) return Hang(argv[2], std::atoi(argv[3]));
   if (cmd == "isolated" && argc > 2) return Isolated(argv + 2);
   if (cmd == "syns" && argc > 3) return Syns(argv[2], argv + 3, argc - 3);
   if (cmd == "serve" && argc == 5) return Serve(std::atoi(argv[2]), argv[3], argv[4]);
@@ -542,6 +570,6 @@ int main(int argc, char** argv) {
   std::cerr << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent |\n"
                "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
                "       syns LOG PORT... |\n"
-               "       wav PATH MS | peak PATH\n";
+               "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
   return 2;
 }

@@ -4,7 +4,9 @@
 # servers on loopback that record every connection, and drives it only from outside (signals,
 # the window manager, the tray icon and its menu, the files).
 # usage: scenarios.sh OMBRIVO E2E_TOOL DOWNLOAD_PAGE GROUP...
-#   GROUP: startup, sound, shutdown, menu
+#   GROUP: startup, sound, shutdown, menu, users (what users bring: two monitors, a sound server
+#   that hangs, options.ini that no rename can replace, a display that goes away, files made on
+#   Windows; TRAY_TOOL names tray_tool for reading the tray icon's texts)
 # E2E_KEEP=1 keeps the scenarios' folders (program output, server logs, recordings) and says where.
 set -u
 ombrivo=$1 tool=$2 download_page=$3
@@ -102,14 +104,26 @@ server_ini() {  # server_ini PORT1 PORT2 [more lines]
   return 0
 }
 
+# servers LOGIN_MODE GAME_MODE: a login and a game server (accept or silent) on free ports p1
+# and p2, and a server.ini pointing at them. Says so and returns non-zero when one cannot start.
+servers() {
+  p1=$(free_port) p2=$(free_port)
+  serve login "$p1" "$1" && serve game "$p2" "$2" && server_ini "$p1" "$p2" && return 0
+  check "servers start" false
+  return 1
+}
+
 # start_app: runs the program in $dir and waits for its status window to be mapped; sets app,
 # win (the window's id) and mapped_us (when the map was seen). Returns non-zero without a window.
+# The command app_cmd (none by default) runs the program, as env or unshare would: it must
+# end by executing its arguments, so that app is the program's PID.
+app_cmd=()
 start_app() {
   "$tool" window Ombrivo 120x46 30 >"$dir/window" &
   local watcher=$!
   wait_until 10 grep -q watching "$dir/window"
   app_started_us=$(now_us)
-  (cd "$dir" && SDL_AUDIODRIVER=pulseaudio PATH="$dir/bin:$PATH" exec ./ombrivo \
+  (cd "$dir" && SDL_AUDIODRIVER=pulseaudio PATH="$dir/bin:$PATH" exec "${app_cmd[@]}" ./ombrivo \
     >"$dir/ombrivo.log" 2>&1) &
   app=$!
   bg_pids+=($app)
@@ -307,8 +321,8 @@ scenario_silent() {
 # accepts throughout; the login server accepts from the start (LOGIN_AT_START 1) or is down at
 # first, as a host that does not answer, and comes up after three polls. Sets peak_before (the
 # loudest sample before it came up), peak_after and login_seen (polls that reached it).
-# (A login server that refuses would count as online at once here: a refusal right after a
-# successful connection, the game server's, is taken as online.)
+# (A login server that refuses from the start would do as well: each endpoint's refusals count as
+# online only after a connection to that same endpoint.)
 sound_run() {
   local name=$1 sound=$2 login_up=$3 p1 p2
   new_dir "$name"
@@ -500,6 +514,177 @@ $download_page"
   end_servers
 }
 
+# --- what users bring ---------------------------------------------------------------------------
+
+# Two RandR monitors, the primary on the right, and the tray's panel along the bottom of both.
+scenario_two_monitors() {
+  echo "--- two monitors, the primary on the right (a laptop beside a bigger screen)"
+  two_monitors || { check "two RandR monitors set up" false; one_monitor; return; }
+  new_dir monitors
+  servers accept accept || { one_monitor; return; }
+  start_app || { check "status window shown" false; one_monitor; end_servers; return; }
+  local w x y area
+  w=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x.*/\1/p')
+  read -r x y < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+  read -r _ _ _ area <<<"$(work_area)"
+  check "on the primary monitor, 10 pixels inside the lower right corner of its work area, above the panel (at $x,$y; work area height $area)" \
+    test "$x" -eq $((w - 130)) -a "$y" -eq $((area - 56))
+  stop_app TERM
+  one_monitor
+  end_servers
+}
+
+# PULSE_SERVER names a socket that takes the connection and never answers: SDL's start waits for
+# it for half a minute. The login server comes up while it waits, so the online sound falls due.
+scenario_hung_sound() {
+  echo "--- a sound server that hangs"
+  new_dir hungsound
+  servers silent accept || return
+  printf '[Options]\nTimeout=300\nRefresh=1\nSound=1\n' >"$dir/options.ini"
+  "$tool" wav "$dir/online.wav" 300
+  "$tool" hang "$dir/pulse" 120 >"$dir/hang.ready" &
+  bg_pids+=($!)
+  wait_until 5 grep -q ready "$dir/hang.ready" || { check "a hanging sound server" false; return; }
+  app_cmd=(env "PULSE_SERVER=unix:$dir/pulse")
+  start_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
+  app_cmd=()
+  wait_count game 2 10
+  unserve login
+  serve login "$p1" accept
+  # The poll that finds it online switches the picture and asks for the sound.
+  wait_count login 1 10
+  local polls
+  polls=$(count game)
+  "$tool" ping "$win" 2500 >"$dir/pings"
+  local answered slowest
+  answered=$(awk '$2 > 0' "$dir/pings" | wc -l)
+  slowest=$(awk '{d = ($2 > 0) ? ($2 - $1) / 1000 : 99999; if (d > m) m = d} END {printf "%d", m}' "$dir/pings")
+  check "the sound due while it prepares leaves the window answering ($answered of $(wc -l <"$dir/pings") pings answered, slowest $slowest ms)" \
+    test "$slowest" -le 300 -a "$answered" -ge 20
+  check "... and the polls go on ($(($(count game) - polls)) more in 2.5 s)" test $(($(count game) - polls)) -ge 2
+  local t0 t1
+  t0=$(now_us)
+  stop_app TERM
+  t1=$(now_us)
+  check "SIGTERM ends it within a second, the preparation still waiting ($(((t1 - t0) / 1000)) ms, exit $rc)" \
+    test $((t1 - t0)) -lt 1000000 -a "$rc" -eq 0
+  check "... and writes options.ini" \
+    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=300\nRefresh=1\nSound=1\nTransparent=1'
+  unserve login
+  unserve game
+}
+
+# options.ini where no new file can be renamed over it: the same file gets the new text.
+scenario_in_place() {
+  echo "--- options.ini that no rename can replace"
+  local kind file inode listing
+  for kind in "read-only folder" "hard link" "bind mount"; do
+    new_dir "inplace-${kind// /-}"
+    file=$dir/options.ini
+    case $kind in
+      "hard link")
+        mkdir -p "$dir/shared"
+        file=$dir/shared/options.ini ;;
+      "bind mount")
+        if ! unshare -m --propagation private true 2>/dev/null; then
+          skip "no private mount namespace here (unshare -m needs root): the bind mount is not tried"
+          continue
+        fi
+        file=$dir/real.ini ;;
+    esac
+    printf '%s' "$hand_edited" >"$file"
+    case $kind in
+      "hard link") ln "$file" "$dir/options.ini" ;;
+      "bind mount")
+        : >"$dir/options.ini"
+        app_cmd=(unshare -m --propagation private sh -c 'mount --bind real.ini options.ini && exec "$0"') ;;
+    esac
+    inode=$(stat -c %i "$file")
+    servers accept accept || { app_cmd=(); return; }
+    start_app || { app_cmd=(); check "$kind: program starts" false; end_servers; return; }
+    app_cmd=()
+    wait_count game 1 10
+    [ "$kind" = "read-only folder" ] && chmod 555 "$dir"
+    listing=$(ls -a "$dir")
+    stop_app TERM
+    chmod 755 "$dir"
+    check "$kind: exit $rc, the four keys written into the same file (inode $inode), every other line kept" sh -c "
+      [ $rc -eq 0 ] && [ \"\$(stat -c %i '$file')\" = '$inode' ] &&
+      [ \"\$(cat '$file'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$hand_edited_after"
+    check "$kind: nothing left beside it" test "$(ls -a "$dir")" = "$listing"
+    [ "$kind" = "hard link" ] &&
+      check "$kind: both names show the new text ($(stat -c %h "$file") links)" sh -c "
+        [ \"\$(stat -c %h '$file')\" = 2 ] && cmp -s '$file' '$dir/options.ini'"
+    end_servers
+  done
+}
+
+# The X server goes away under the program (a session that ends by stopping it): Qt ends the
+# program, which first saves its options as a close would.
+scenario_display_gone() {
+  echo "--- the display goes away"
+  local shared=$DISPLAY kind xvfb
+  for kind in "first run" "hand-edited options.ini"; do
+    new_dir "xgone-${kind// /-}"
+    servers accept accept || return
+    [ "$kind" = "first run" ] || printf '%s' "$hand_edited" >"$dir/options.ini"
+    # An X server of its own, so that the shared desktop stays.
+    start_xvfb || { check "a display of its own" false; DISPLAY=$shared; end_servers; return; }
+    xvfb=${DESKTOP_PIDS[${#DESKTOP_PIDS[@]} - 1]}
+    start_app || { check "status window shown" false; stop_desktop_part "$xvfb"; DISPLAY=$shared; end_servers; return; }
+    wait_count game 1 10
+    kill "$xvfb"
+    wait_exit 10
+    stop_desktop_part "$xvfb"
+    DISPLAY=$shared
+    local want=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n'
+    [ "$kind" = "first run" ] || want=$hand_edited_after
+    check "$kind: the X server killed, the program ends (exit $rc) and writes options.ini" sh -c "
+      [ $rc -eq 1 ] && [ \"\$(cat '$dir/options.ini' 2>/dev/null; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$want"
+    end_servers
+  done
+}
+
+# A folder copied from a Russian Windows: the names in other letter cases, server.ini in code
+# page 1251, options.ini saved as "Unicode" (UTF-16 LE with its mark). The texts are read from
+# the tray icon as a StatusNotifierItem host shows them.
+scenario_windows_files() {
+  echo "--- a folder made on Windows: Server.ini in code page 1251, OPTIONS.INI in UTF-16"
+  new_dir windows
+  servers accept accept || return
+  rm "$dir/server.ini"
+  printf '[Server]\r\nTitle=Сервер\r\nIP1=127.0.0.1\r\nPort1=%s\r\nIP2=127.0.0.1\r\nPort2=%s\r\nName1=Логин\r\nName2=Игра\r\n' \
+    "$p1" "$p2" | iconv -f UTF-8 -t CP1251 >"$dir/Server.ini"
+  utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
+  utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\n' >"$dir/OPTIONS.INI"
+  utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\nTransparent=1\r\nSound=1\r\n' >"$scratch/windows-expected"
+  local saved=("$HOME" "$XDG_RUNTIME_DIR" "${XDG_CONFIG_HOME:-}" "${DBUS_SESSION_BUS_ADDRESS:-}")
+  local sni=1
+  [ -n "${TRAY_TOOL:-}" ] && start_sni_host || sni=0
+  app_cmd=(env LANG=ru_RU.UTF-8)
+  start_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
+  app_cmd=()
+  wait_count game 2 10
+  check "the endpoints of Server.ini are polled (login $(count login), game $(count game))" \
+    test "$(count login)" -ge 1
+  if [ $sni = 1 ]; then
+    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Online'"
+    check "the names in code page 1251 show as written ($("$TRAY_TOOL" tooltip | tr '\n' ' '))" \
+      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Online\nИгра: Online'
+    check "... and the title ($("$TRAY_TOOL" menu | head -n 1))" \
+      test "$("$TRAY_TOOL" menu | head -n 1 | cut -d'|' -f1)" = "Сервер"
+  else
+    skip "no StatusNotifierItem host (tray_tool not given or xfce4-panel did not start): the texts are not read"
+  fi
+  stop_app TERM
+  [ $sni = 1 ] && stop_sni_host
+  export HOME=${saved[0]} XDG_RUNTIME_DIR=${saved[1]} XDG_CONFIG_HOME=${saved[2]} DBUS_SESSION_BUS_ADDRESS=${saved[3]}
+  check "OPTIONS.INI written back in UTF-16 with its mark, its comment kept (exit $rc)" \
+    cmp -s "$dir/OPTIONS.INI" "$scratch/windows-expected"
+  check "... and no file of another name made" sh -c "[ ! -e '$dir/options.ini' ] && [ ! -e '$dir/server.ini' ]"
+  end_servers
+}
+
 # Over every connection that the servers of the scenarios saw: no byte was sent to them, and the
 # program closed each one itself (a connection still open when a server was stopped aside).
 check_all_connections() {
@@ -544,6 +729,9 @@ for group in "$@"; do
     sound) scenario_sound ;;
     shutdown) scenario_shutdown ;;
     menu) scenario_menu ;;
+    # The last one leaves a StatusNotifierItem host's settings in the environment.
+    users) scenario_two_monitors; scenario_hung_sound; scenario_in_place; scenario_display_gone
+      scenario_windows_files ;;
     *) echo "unknown group $group"; failures=$((failures + 1)) ;;
   esac
 done

@@ -12,7 +12,9 @@
 //   tray_tool activate N GAP_MS    call the item's Activate N times, GAP_MS apart
 //   tray_tool menu                 the item's DBusMenu tree, one "label|type|icon" line per
 //                                  entry, entries of a submenu indented by two blanks
-//   tray_tool click LABEL          send "clicked" to the menu entry with that label
+//   tray_tool click LABEL [GOFILE] send "clicked" to the menu entry with that label; with GOFILE,
+//                                  read the menu first, print "ready", and send it once GOFILE
+//                                  exists (at most a minute later)
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -303,22 +305,30 @@ int main(int argc, char** argv) {
     PrintMenu(*root, "", stdout);
     return 0;
   }
-  if (cmd == "click" && args.size() == 2) {
+  if (cmd == "click" && (args.size() == 2 || args.size() == 3)) {
     const auto root = Menu(&service);
     if (!root) return 1;
     const MenuNode* n = Find(*root, args[1]);
     if (n == nullptr) return 1;
+    if (args.size() == 3) {
+      std::printf("ready\n");
+      std::fflush(stdout);
+      QElapsedTimer waited;
+      waited.start();
+      while (!QFile::exists(args[2]) && waited.elapsed() < 60000) QThread::msleep(5);
+    }
     QDBusMessage m = QDBusMessage::createMethodCall(service, root->props["path"].toString(),
                                                     "com.canonical.dbusmenu", "Event");
     m << n->id << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
       << static_cast<uint>(0);
-    const QDBusMessage r = Bus().call(m, QDBus::Block, 3000);
+    // A program busy with a probe answers at its next pump.
+    const QDBusMessage r = Bus().call(m, QDBus::Block, 10000);
     return r.type() == QDBusMessage::ReplyMessage ? 0 : 1;
   }
   std::fprintf(
       stderr,
       "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
       "icon-sizes | title | "
-      "activate N GAP_MS | menu | click LABEL\n");
+      "activate N GAP_MS | menu | click LABEL [GOFILE]\n");
   return 2;
 }

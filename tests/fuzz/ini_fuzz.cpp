@@ -1,10 +1,12 @@
-// Fuzz target for the settings-file text rules and IntFromText.
+// Fuzz target for the settings-file text rules, IntFromText and the decoding of files made on
+// Windows (UTF-16, code pages).
 //
 // Input layout: byte 0 picks the section name, byte 1 the key, bytes 2 and 3 the section and key
 // of a second setting that must not change, byte 4 the length of the value (low 6 bits). A pick
 // with the high bit set takes a name from a short list (so that the names meet the sections and
 // keys of the text often), else its low 4 bits give the length of a name taken from the input.
-// The names and the value follow in that order; the rest is the text of the file.
+// The names and the value follow in that order; the rest is the text of the file, which is also
+// decoded as UTF-16 in both byte orders and in a code page picked by the value's length.
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,7 @@
 #include "platform/errors.h"
 #include "platform/initext.h"
 #include "platform/intfromtext.h"
+#include "platform/textencoding.h"
 
 namespace inifuzz {
 
@@ -140,6 +143,26 @@ void CheckInt(std::string_view text) {
   }
 }
 
+// UTF-16 comes back byte for byte (an odd last byte aside), and what is shown is UTF-8; a code
+// page gives UTF-8, also from what it gives when written back.
+void CheckDecoding(std::string_view text, std::size_t pick) {
+  namespace tx = platform::text;
+  for (const bool big : {false, true}) {
+    const std::string utf8 = tx::Utf16ToUtf8(text, big);
+    const std::optional<std::string> back = tx::Utf8ToUtf16(utf8, big);
+    INI_FUZZ_CHECK(back.has_value() && *back == text.substr(0, text.size() / 2 * 2));
+    INI_FUZZ_CHECK(tx::IsValidUtf8(tx::ReplaceLoneSurrogates(utf8)));
+  }
+  static constexpr std::array<int, 14> kCodePages = {874,  932,  936,  949,  950,  1250, 1251,
+                                                     1252, 1253, 1254, 1255, 1256, 1257, 1258};
+  const int codePage = kCodePages[pick % kCodePages.size()];
+  const std::string decoded = tx::DecodeCodePage(text.substr(0, 256), codePage);
+  INI_FUZZ_CHECK(tx::IsValidUtf8(decoded));
+  if (const std::optional<std::string> encoded = tx::EncodeCodePage(decoded, codePage))
+    INI_FUZZ_CHECK(tx::IsValidUtf8(tx::DecodeCodePage(*encoded, codePage)));
+  if (tx::Detect(text) == tx::Encoding::Utf8) INI_FUZZ_CHECK(tx::IsValidUtf8(text));
+}
+
 void CheckOne(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
   const std::uint8_t sectionPick = input.Byte();
@@ -156,6 +179,7 @@ void CheckOne(const std::uint8_t* data, std::size_t size) {
 
   CheckInt(value);
   CheckInt(text.substr(0, 48));
+  CheckDecoding(text, valueLength);
 
   const std::optional<std::string> before = ini::Lookup(text, section, key);
   if (before) {

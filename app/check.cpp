@@ -1,0 +1,74 @@
+#include "app/check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "app/settingsfolder.h"
+#include "config/settings.h"
+#include "monitor/pollstatus.h"
+#include "monitor/probe.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+#include "platform/tcpclient.h"
+
+namespace {
+
+constexpr int kUnknown = 3;
+
+// Why `path` cannot be read as a settings file, or empty when it can.
+std::string Unreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
+  struct stat st {};
+  std::string why;
+  char byte;
+  if (::fstat(fd, &st) != 0 || ::read(fd, &byte, st.st_size > 0 ? 1 : 0) < 0)
+    why = "cannot read " + path + ": " + std::strerror(errno);
+  else if (static_cast<std::size_t>(st.st_size) > platform::IniFile::MaxFileSize)
+    why = path + " is larger than " + std::to_string(platform::IniFile::MaxFileSize >> 20) + " MiB";
+  ::close(fd);
+  return why;
+}
+
+std::string Missing(const SettingsPlaces& places) {
+  std::string where;
+  for (std::size_t i = 0; i < places.serverFolders.size(); ++i) {
+    if (i > 0) where += i + 1 == places.serverFolders.size() ? " or " : ", ";
+    where += places.serverFolders[i];
+  }
+  return std::string("no ") + settings::kServerFile + " in " + where;
+}
+
+}  // namespace
+
+int RunCheck() {
+  const SettingsPlaces places = CurrentPlaces();
+  const std::string serverFile = FindSettingsFile(places.serverFolders, settings::kServerFile);
+  const std::string problem =
+      platform::FileExists(serverFile) ? Unreadable(serverFile) : Missing(places);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "ombrivo: %s\n", problem.c_str());
+    return kUnknown;
+  }
+
+  Server = ReadServerFile(serverFile).Server;
+  Timeout = ReadOptionsFile(platform::FindFile(places.folder, settings::kOptionsFile)).Timeout;
+  RefuseCount = RefuseGraceLimit;
+  RefuseCount2 = RefuseGraceLimit;
+  platform::TcpClient tcp;
+  tcp.OnConnected = ProbeConnected;
+  const bool s1 = ProbeEndpoint(tcp, Server.IP1, Server.Port1, RefuseCount);
+  const bool s2 = ProbeEndpoint(tcp, Server.IP2, Server.Port2, RefuseCount2);
+
+  const std::string lines =
+      (HintLine(Server.Name1, s1) + u'\n' + HintLine(Server.Name2, s2) + u'\n').toStdString();
+  if (std::fputs(lines.c_str(), stdout) < 0 || std::fflush(stdout) != 0) return kUnknown;
+  return s1 && s2 ? 0 : s1 || s2 ? 1 : 2;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/instancelock.h"
+
+namespace platform {
+class LocalServer;
+}
+
+// One running copy of the program per settings folder. The first copy holds a lock in the
+// folder and answers on a local socket named after the folder; a later start with the same
+// folder asks it to show its status window and ends. Copies of other folders, and of other
+// users, run side by side.
+class SingleCopy {
+ public:
+  // Takes the folder's lock, before the application object exists. Held elsewhere, it asks
+  // the copy holding it to show its window (waiting a little for a copy that is just starting).
+  explicit SingleCopy(const std::string& folder);
+  ~SingleCopy();
+
+  // True when the running copy has been asked: this start ends with exit status 0.
+  bool HandedOver() const { return handedOver_; }
+
+  // Answers later starts from now on; needs the application object.
+  void AnswerLaterStarts();
+
+ private:
+  platform::FileLock lock_;
+  std::string socket_;
+  bool handedOver_ = false;
+  std::unique_ptr<platform::LocalServer> server_;
+};

@@ -1,0 +1,322 @@
+#!/usr/bin/env bash
+# What the real program does with requests made while a poll runs, and the refusal grace seen in
+# its window. Endpoint 1 is silent, so the first probe of every poll holds the program until its
+# time limit; the requests go through X (xdotool on trayer's icon and the menu) and D-Bus
+# (tray_tool as a StatusNotifierItem host would call), queue up meanwhile, and are handled at the
+# pump before the second probe. Each endpoint's connection attempts are counted from the
+# system's packets, and the window's map state and options.ini are timed against them.
+# usage: busy_test.sh OMBRIVO E2E_TOOL TRAY_TOOL
+set -u
+ombrivo=$1 tool=$2 tray=$3
+source "$(dirname "$0")/../../scripts/lib/common.sh"
+
+test_scratch
+
+limit=1500  # the probes' time limit, ms
+ms() { date +%s%3N; }
+sleep_until() { sleep "$(awk -v t="$1" -v now="$(ms)" 'BEGIN {d = (t - now) / 1000; print (d > 0 ? d : 0)}')"; }
+viewable() { xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
+hidden() { ! viewable; }
+# The menu: a window of the program at least 100 pixels high.
+menu_open() { xdotool search --onlyvisible --class ombrivo 2>/dev/null | while read -r w; do
+  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"; [ "${HEIGHT:-0}" -ge 100 ] && echo "$w"
+  done | grep -q .; }
+menu_closed() { ! menu_open; }
+
+# Two silent endpoints; attempts N is how many connection attempts endpoint N has seen, and
+# attempt_ms N K when its K-th came.
+silent_endpoints() {
+  local n
+  for n in 1 2; do
+    rm -f "$work/syn$n.log" "$work/port$n"
+    "$tool" serve 0 "$work/syn$n.log" silent >"$work/port$n" 2>"$work/serve$n.err" &
+    pids+=($!)
+  done
+  wait_until 5 test -s "$work/port1" -a -s "$work/port2"
+}
+attempts() { grep -c '^syn' "$work/syn$1.log" 2>/dev/null || true; }
+attempt_ms() { awk -v k="$2" '$1 == "syn" && ++i == k {print substr($2, 1, length($2) - 3)}' "$work/syn$1.log"; }
+
+# start_app [ENV...]: the program in $work on the current server.ini and options.ini; sets app
+# and win.
+start_app() {
+  (cd "$work" && exec env "$@" ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+  app=$!
+  pids+=("$app")
+  wait_until 15 status_window
+  win=$(status_window)
+}
+stop_app() {
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+}
+
+# begin_poll COMMAND...: the command starts a poll while none runs; sets n (its number), t1
+# (when it tried endpoint 1) and end_t (when that probe runs out of time: the pump).
+begin_poll() {
+  n=$(($(attempts 1) + 1))
+  "$@"
+  wait_until 10 test "$(attempts 1)" -ge "$n"
+  t1=$(attempt_ms 1 "$n")
+  end_t=$((t1 + limit))
+}
+# end_poll: waits until poll n has tried endpoint 2 and given up on it, and a second more for
+# anything it left over; sets t2 (when it tried endpoint 2).
+end_poll() {
+  wait_until 10 test "$(attempts 2)" -ge "$n"
+  t2=$(attempt_ms 2 "$n")
+  sleep_until $((${t2:-0} + limit + 1000))
+}
+one_poll() { test "$(attempts 1)/$(attempts 2)" = "$n/$n"; }
+# when COMMAND...: the time the command first succeeds, polled every 20 ms for 10 s.
+when() {
+  local deadline=$(($(ms) + 10000))
+  until "$@"; do [ "$(ms)" -ge $deadline ] && { echo 0; return; }; sleep 0.02; done
+  ms
+}
+# Quit's effects, timed: sets written (options.ini has the four keys) and ended (the program is
+# gone), both 0 when not within 10 s, and rc.
+time_quit() {
+  written=0 ended=0
+  local deadline=$(($(ms) + 10000))
+  while [ "$(ms)" -lt $deadline ]; do
+    [ "$written" = 0 ] && grep -q '^Sound=' "$work/options.ini" && written=$(ms)
+    kill -0 "$app" 2>/dev/null || { ended=$(ms); break; }
+    sleep 0.02
+  done
+  wait "$app"
+  rc=$?
+}
+
+start_desktop || exit 1
+cp "$ombrivo" "$work/ombrivo"
+silent_endpoints || { echo "no silent endpoints"; exit 1; }
+if grep -q 'raw socket' "$work/serve1.err"; then
+  echo "SKIP   : no raw socket here ($(cat "$work/serve1.err")): connection attempts cannot be counted"
+  echo "Totals: skipped"
+  exit 0
+fi
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+
+# --- XEmbed: requests by mouse and keyboard through X -----------------------------------------
+printf '[Options]\nTimeout=%s\nRefresh=0\n' "$limit" >"$work/options.ini"
+# No session bus: Qt embeds the icon into trayer.
+start_app -u DBUS_SESSION_BUS_ADDRESS
+check "status window is shown" test -n "$win"
+wait_until 10 test -n "$(xembed_icon)"
+eval "$(xdotool getwindowgeometry --shell "$(xembed_icon)")"
+icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
+on_icon() { xdotool mousemove "$icon_x" "$icon_y"; }
+n=1
+end_poll
+check "first poll: one attempt at each endpoint ($(attempts 1)/$(attempts 2))" one_poll
+# A right press on the icon, the menu open, the keys.
+pick() {
+  on_icon
+  xdotool mousedown 3
+  wait_until 5 menu_open
+  sleep 0.4
+  xdotool mouseup 3
+  xdotool key --delay 60 "$@"
+  wait_until 5 menu_closed
+}
+refresh_from_menu() { pick Down Down Down Down Return; }
+# During a probe: the press waits in the queue, the menu opens at the pump and holds the poll
+# there until it closes; the chosen command runs inside that pump. Sets menu_t.
+pick_during_probe() {
+  on_icon
+  xdotool mousedown 3
+  wait_until 5 menu_open
+  menu_t=$(ms)
+  sleep 0.4
+  xdotool mouseup 3
+  xdotool key --delay 60 "$@"
+}
+
+begin_poll refresh_from_menu
+sleep_until $((t1 + 500))
+on_icon
+xdotool click --repeat 2 --delay 120 1
+end_poll
+check "XEmbed, a double click during a poll: no second poll ($(attempts 1)/$(attempts 2) for $n)" one_poll
+check "... and the window stays shown" viewable
+
+begin_poll refresh_from_menu
+sleep_until $((t1 + 500))
+pick_during_probe Down Down Down Down Return
+end_poll
+check "XEmbed, Refresh during a poll: the menu opens at the pump ($((menu_t - t1)) ms into the poll)" \
+  test "$menu_t" -ge $((end_t - 100))
+check "... and Refresh adds no poll ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+begin_poll refresh_from_menu
+sleep_until $((t1 + 500))
+pick_during_probe Down Down Down Return
+hide_t=$(when hidden)
+end_poll
+check "XEmbed, Hide during a poll: hidden at the pump, before the poll ends \
+($((hide_t - t1)) ms into it; its second probe began at $((t2 - t1)) ms and lasts $limit)" \
+  test "$hide_t" -gt 0 -a "$hide_t" -lt $((t2 + limit - 500))
+check "... and no poll added ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+# Two single clicks a second apart, both while the first probe holds the program: the times
+# they were made at tell them apart, so the window shows, at the pump, and nothing is polled.
+begin_poll refresh_from_menu
+on_icon
+sleep_until $((t1 + 150))
+xdotool click 1
+sleep_until $((t1 + 1150))
+xdotool click 1
+show_t=$(when viewable)
+end_poll
+check "XEmbed, two single clicks 1 s apart during a probe show the window at the pump \
+($((show_t - t1)) ms into the poll, its second probe at $((t2 - t1)) ms)" \
+  test "$show_t" -gt 0 -a "$show_t" -lt $((t2 + limit - 500))
+check "... and poll nothing ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+begin_poll refresh_from_menu
+sleep_until $((t1 + 500))
+pick_during_probe Up Return
+time_quit
+t2=$(attempt_ms 2 "$n")
+check "XEmbed, Quit during a poll: options.ini written at the pump ($((written - t1)) ms into the poll, \
+its second probe at $((${t2:-0} - t1)) ms)" \
+  test "$written" -gt 0 -a -n "$t2" -a "$written" -lt $((${t2:-0} + limit - 500))
+check "... the program ends when the poll has ended ($((ended - ${t2:-0})) ms after the second probe began), status $rc" \
+  test "$rc" -eq 0 -a "$ended" -ge $((${t2:-0} + limit - 200))
+check "... the poll ran to its end, and no other ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+# --- a timer tick during the first poll: dropped, the timer's count kept --------------------
+# Refresh 2 s, endpoint 1 silent for 2.5 s, endpoint 2 accepting: the tick at 2 s falls due in
+# the first poll's probe and is handled at its pump, as every later tick is: endpoint 2 sees one
+# poll every 4 s (the tick after the one dropped).
+"$tool" serve 0 "$work/game.log" accept >"$work/port3" 2>/dev/null &
+pids+=($!)
+wait_until 5 test -s "$work/port3"
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port1")" "$(cat "$work/port3")" >"$work/server.ini"
+printf '[Options]\nTimeout=2500\nRefresh=2\n' >"$work/options.ini"
+before=$(attempts 1)
+start_app -u DBUS_SESSION_BUS_ADDRESS
+sleep 11.5
+stop_app
+polls=$(($(attempts 1) - before))
+gaps=$(awk '$1 == "conn" {print $2}' "$work/game.log" | sort -n |
+  awk 'NR > 1 {printf "%d ", ($1 - prev) / 1000} {prev = $1}')
+check "a tick during the first poll adds no poll: endpoint 1 tried $polls times, endpoint 2 \
+$(grep -c '^conn' "$work/game.log") times, ms between: $gaps" sh -c "
+  [ $polls -eq \$(grep -c '^conn' '$work/game.log') ] && [ $polls -ge 3 ] &&
+  for g in $gaps; do [ \$g -ge 3600 ] && [ \$g -le 4600 ] || exit 1; done"
+
+# --- the refusal grace, seen in the window -----------------------------------------------------
+# Endpoint 2 accepts throughout; endpoint 1 refuses at first, then accepts, then refuses again.
+# Each endpoint has its grace of its own: the login text is red while it refuses from the start,
+# green for two polls after it stopped accepting, then red.
+"$tray" listen 200 "$work/port4" "$work/count4" "$work/go4" &
+login=$!
+pids+=("$login")
+"$tray" listen 200 "$work/port5" "$work/count5" &
+pids+=($!)
+wait_until 5 test -s "$work/port4" -a -s "$work/port5"
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port4")" "$(cat "$work/port5")" >"$work/server.ini"
+printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
+start_app -u DBUS_SESSION_BUS_ADDRESS
+wait_until 10 test -n "$(xembed_icon)"
+eval "$(xdotool getwindowgeometry --shell "$(xembed_icon)")"
+icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
+# The colour of endpoint 1's status text (at 72,8 in the window): green, red or something else.
+login_colour() {
+  import -window "$win" png:- 2>/dev/null | convert png:- -crop 45x13+72+8 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ {r = $3; g = $4; b = $5
+      if (g > 150 && g > r + 80 && g > b + 80) green++; if (r > 150 && r > g + 80 && r > b + 80) red++}
+      END {print (green > 3 && !red ? "green" : red > 3 && !green ? "red" : "other")}'
+}
+games() { cat "$work/count5"; }
+seen=
+after_poll() {  # after_poll N: waits for endpoint 2's N-th connection, then notes the colour
+  wait_until 5 test "$(games)" -ge "$1"
+  sleep 0.3
+  seen+="$(login_colour) "
+}
+poll_by_double_click() {
+  on_icon
+  xdotool click --repeat 2 --delay 120 1
+}
+after_poll 1
+poll_by_double_click
+after_poll 2
+touch "$work/go4"
+sleep 0.2
+poll_by_double_click
+after_poll 3
+end_pids "$login"
+poll_by_double_click
+after_poll 4
+poll_by_double_click
+after_poll 5
+poll_by_double_click
+after_poll 6
+stop_app
+check "login text over six polls while the game server accepts: refusing, refusing, accepting, \
+then refusing three times ($seen)" test "$seen" = "red red green green green red "
+
+# --- StatusNotifierItem: requests over D-Bus, as a host sends them ---------------------------
+start_sni_host || exit 1
+silent_endpoints || { echo "no silent endpoints"; exit 1; }
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+printf '[Options]\nTimeout=%s\nRefresh=0\n' "$limit" >"$work/options.ini"
+start_app
+wait_until 15 test -n "$("$tray" item)"
+check "registered as a StatusNotifierItem" test -n "$("$tray" item)"
+n=1
+end_poll
+check "first poll: one attempt at each endpoint ($(attempts 1)/$(attempts 2))" one_poll
+refresh_over_dbus() { "$tray" click Refresh; }
+# later LABEL: a menu command sent over D-Bus once go exists; the menu is read now, while the
+# program is free.
+later() {
+  rm -f "$work/go" "$work/ready"
+  "$tray" click "$1" "$work/go" >"$work/ready" &
+  pids+=($!)
+  wait_until 5 grep -q ready "$work/ready"
+}
+
+begin_poll refresh_over_dbus
+sleep_until $((t1 + 500))
+"$tray" activate 2 100
+end_poll
+check "StatusNotifierItem, two Activates during a poll: no second poll ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+later Refresh
+begin_poll refresh_over_dbus
+sleep_until $((t1 + 500))
+touch "$work/go"
+end_poll
+check "StatusNotifierItem, Refresh during a poll adds no poll ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+later Hide
+begin_poll refresh_over_dbus
+sleep_until $((t1 + 500))
+touch "$work/go"
+hide_t=$(when hidden)
+end_poll
+check "StatusNotifierItem, Hide during a poll: hidden at the pump ($((hide_t - t1)) ms into the poll, \
+its second probe at $((t2 - t1)) ms)" test "$hide_t" -gt 0 -a "$hide_t" -lt $((t2 + limit - 500))
+check "... and no poll added ($(attempts 1)/$(attempts 2) for $n)" one_poll
+
+later Quit
+begin_poll refresh_over_dbus
+sleep_until $((t1 + 500))
+touch "$work/go"
+time_quit
+t2=$(attempt_ms 2 "$n")
+check "StatusNotifierItem, Quit during a poll: options.ini written at the pump ($((written - t1)) ms \
+into the poll, its second probe at $((${t2:-0} - t1)) ms)" \
+  test "$written" -gt 0 -a -n "$t2" -a "$written" -lt $((${t2:-0} + limit - 500))
+check "... the program ends when the poll has ended ($((ended - ${t2:-0})) ms after the second probe began), status $rc" \
+  test "$rc" -eq 0 -a "$ended" -ge $((${t2:-0} + limit - 200))
+check "... and no poll added ($(attempts 1)/$(attempts 2) for $n)" one_poll
+check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
+
+if [ $failures -gt 0 ]; then echo "--- program output:"; cat "$work/ombrivo.log"; fi
+[ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
+exit $((failures > 0))

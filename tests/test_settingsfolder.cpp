@@ -1,0 +1,110 @@
+// Where the settings files and the online sound come from, in the two layouts.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/settingsfolder.h"
+
+Q_DECLARE_METATYPE(Layout)
+
+namespace {
+QStringList Texts(const std::vector<std::string>& list) {
+  QStringList texts;
+  for (const auto& s : list) texts << QString::fromStdString(s);
+  return texts;
+}
+}  // namespace
+
+class SettingsFolderTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // Each row: the environment, then the settings folder, the folders searched for server.ini
+  // and those searched for online.wav, in order.
+  void places_data() {
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("configDirs");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QStringList>("sound");
+    const QString cfg = "/home/u/.config/ombrivo/";
+    const QString data = "/usr/bin/../share/ombrivo/";
+    QTest::newRow("portable: beside the program, whatever the environment")
+        << Layout::Portable << "/home/u"
+        << "/x"
+        << "/y"
+        << "/usr/bin/" << QStringList{"/usr/bin/"} << QStringList{"/usr/bin/"};
+    QTest::newRow("installed, nothing set")
+        << Layout::Installed << "/home/u"
+        << ""
+        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"} << QStringList{cfg, data};
+    QTest::newRow("config home set, with a trailing slash")
+        << Layout::Installed << "/home/u"
+        << "/c/"
+        << ""
+        << "/c/ombrivo/" << QStringList{"/c/ombrivo/", "/etc/xdg/ombrivo/"}
+        << QStringList{"/c/ombrivo/", data};
+    QTest::newRow("a relative config home is not taken")
+        << Layout::Installed << "/home/u"
+        << "cfg"
+        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"} << QStringList{cfg, data};
+    QTest::newRow("config dirs in order, relative and empty entries left out")
+        << Layout::Installed << "/home/u"
+        << ""
+        << "/a:rel::/b/" << cfg << QStringList{cfg, "/a/ombrivo/", "/b/ombrivo/"}
+        << QStringList{cfg, data};
+    QTest::newRow("no home folder: a config folder that does not exist")
+        << Layout::Installed << ""
+        << ""
+        << "/etc/xdg"
+        << "/nonexistent/.config/ombrivo/"
+        << QStringList{"/nonexistent/.config/ombrivo/", "/etc/xdg/ombrivo/"}
+        << QStringList{"/nonexistent/.config/ombrivo/", data};
+  }
+  void places() {
+    QFETCH(Layout, layout);
+    QFETCH(QString, home);
+    QFETCH(QString, configHome);
+    QFETCH(QString, configDirs);
+    SettingsEnvironment env;
+    env.executable = "/usr/bin/ombrivo";
+    env.home = home.toStdString();
+    env.configHome = configHome.toStdString();
+    env.configDirs = configDirs.toStdString();
+    const SettingsPlaces places = PlacesOf(layout, env);
+    QTEST(QString::fromStdString(places.folder), "folder");
+    QTEST(Texts(places.serverFolders), "server");
+    QTEST(Texts(places.soundFolders), "sound");
+  }
+
+  // The first folder that holds the file wins; a folder of that name is no file; with none,
+  // the first folder's path, where a missing file is reported.
+  void findFirst() {
+    QTemporaryDir root;
+    const QString base = root.path() + "/";
+    for (const char* name : {"home", "etc1", "etc2"}) QDir(base).mkpath(name);
+    const auto touch = [&](const QString& path) {
+      QFile f(base + path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    };
+    const std::vector<std::string> folders = {(base + "home/").toStdString(),
+                                              (base + "etc1/").toStdString(),
+                                              (base + "etc2/").toStdString()};
+    const auto find = [&] {
+      return QString::fromStdString(FindSettingsFile(folders, "server.ini")).mid(base.size());
+    };
+    QCOMPARE(find(), "home/server.ini");
+    QDir(base).mkpath("etc1/server.ini");
+    touch("etc2/server.ini");
+    QCOMPARE(find(), "etc2/server.ini");
+    touch("home/server.ini");
+    QCOMPARE(find(), "home/server.ini");
+  }
+};
+
+QTEST_GUILESS_MAIN(SettingsFolderTest)
+#include "test_settingsfolder.moc"
