@@ -61,9 +61,15 @@ bool Form::CloseQuery() {
 
 void Form::ActivateNow() {
   wasActivated_ = true;
+  // The window system's report of an activation can reach a pump of that activation's own
+  // handler (the first activation is run by the program once the window is on screen, and the
+  // window manager confirms it later): the window is active already, so it is no new one.
+  if (activating_) return;
+  activating_ = true;
   Application::Guard([this] {
     if (OnActivate) OnActivate();
   });
+  activating_ = false;
 }
 
 void Form::ShowForm() {

@@ -80,6 +80,7 @@ class Form : public QWidget {
   void PlaceForShow();
 
   bool wasActivated_ = false;
+  bool activating_ = false;  // OnActivate is running
   QHash<QWidget*, std::function<void()>> dblClickHandlers_;
   QAccessible::Role accessibleRole_ = QAccessible::NoRole;
 

@@ -210,6 +210,17 @@ class LifecycleTest : public QObject {
     QTRY_COMPARE(server_->Accepted(), 2);
   }
 
+  // The window system's own activation can arrive at the pump of the first activation (a busy
+  // machine, a slow window manager): it is the same activation and runs no poll of its own.
+  void activationAtTheFirstActivationsPumpPollsOnce() {
+    fx_->Start();
+    QCoreApplication::postEvent(frmMain, new QEvent(QEvent::WindowActivate));
+    QTimer::singleShot(700, [] { frmMain->close(); });
+    QCOMPARE(Application::Run(), 0);
+    QTest::qWait(100);
+    QCOMPARE(server_->Accepted(), 2);
+  }
+
   // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
   // The first poll is the activation's own: the tick that fell due is dropped, as one at a
   // pump of a running poll is, and not made up afterwards. No tick sees FirstRun true, the
