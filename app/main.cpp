@@ -35,7 +35,7 @@ constexpr const char* kHelpInstalledFiles =
     "takes the place of the sound played when the login server comes online.\n";
 constexpr const char* kHelpOptions =
     "A second start with the same settings folder shows the running copy's status window and\n"
-    "ends. Other arguments are ignored.\n"
+    "ends. Qt's own options (-platform, -style, ...) apply; other arguments are ignored.\n"
     "It shows its window on the desktop session's display: an X server (DISPLAY), or a\n"
     "Wayland compositor (WAYLAND_DISPLAY) with Debian's qt6-wayland.\n"
     "\n"
