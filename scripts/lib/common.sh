@@ -165,6 +165,12 @@ start_tray() {
   await_part "$DESKTOP_TRAY_PID" trayer tray_ready || { DESKTOP_TRAY_PID=; return 1; }
 }
 
+# stop_tray: ends the trayer that start_tray started (a panel that goes away under a program).
+stop_tray() {
+  [ -n "$DESKTOP_TRAY_PID" ] && stop_desktop_part "$DESKTOP_TRAY_PID"
+  DESKTOP_TRAY_PID=
+}
+
 # end_pids PID...: ends the given processes of ours by their PIDs, the last started first, and
 # waits for each.
 end_pids() {
@@ -399,10 +405,29 @@ start_sni_host() {
 XML
   start_session_bus || return 1
   SNI_PIDS+=("$SESSION_BUS_PID")
+  start_sni_panel
+}
+
+# start_sni_panel, stop_sni_panel: start_sni_host's panel alone, started again on the same
+# session bus after stop_sni_panel has ended it (a panel that crashed and was restarted).
+SNI_PANEL_PID=
+start_sni_panel() {
   xfce4-panel --disable-wm-check >/dev/null 2>&1 &
-  SNI_PIDS+=($!)
+  SNI_PANEL_PID=$!
+  SNI_PIDS+=("$SNI_PANEL_PID")
   wait_until 30 bus_name_owned org.kde.StatusNotifierWatcher ||
     { log "xfce4-panel owns no StatusNotifierWatcher"; return 1; }
+}
+stop_sni_panel() {
+  local i
+  [ -n "$SNI_PANEL_PID" ] || return 0
+  end_pids "$SNI_PANEL_PID"
+  for i in "${!SNI_PIDS[@]}"; do [ "${SNI_PIDS[i]}" = "$SNI_PANEL_PID" ] && unset 'SNI_PIDS[i]'; done
+  SNI_PIDS=("${SNI_PIDS[@]}")
+  SNI_PANEL_PID=
+  wait_until 10 sh -c '! gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+    org.kde.StatusNotifierWatcher | grep -q true'
 }
 
 stop_sni_host() {
@@ -623,6 +648,22 @@ status_window() {
   done
   return 1
 }
+
+# The task bar's view of a window W: in_taskbar (managed, in _NET_CLIENT_LIST, and without
+# _NET_WM_STATE_SKIP_TASKBAR), iconic (WM_STATE Iconic, still managed), withdrawn (unmapped and
+# not managed), normal (WM_STATE Normal and viewable), on_top (_NET_WM_STATE_ABOVE).
+managed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qi "$(printf '0x%x' "$1")\b"; }
+in_taskbar() {
+  managed "$1" && ! xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR
+}
+skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR; }
+on_top() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+iconic() { managed "$1" && xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+normal() {
+  xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' &&
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable
+}
+withdrawn() { ! managed "$1" && xwininfo -id "$1" 2>/dev/null | grep -q IsUnMapped; }
 
 # xembed_icon: the id of the program's icon window in trayer's panel, or nothing.
 xembed_icon() {
