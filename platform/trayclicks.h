@@ -20,7 +20,8 @@ enum class TrayAction { None, Click, DoubleClick };
 // which stands for a press and its release at the same moment, and never a double click of its
 // own, so two presses within the double-click time make one. GNOME Shell's AppIndicator
 // extension is the exception: it opens its menu on a single click and sends one Activate for a
-// double click, so there an Activate is the double click itself.
+// double click, so there an Activate is the double click itself (and a second one within the
+// double-click time the same double click reported again, as the extension sometimes does).
 class TrayClickRules {
  public:
   // What a StatusNotifierItem host's Activate stands for.

@@ -168,8 +168,12 @@ class TrayClicksTest : public QObject {
                                                                  << "C900 C1000";
     QTest::newRow("GNOME: a double click at once") << true << "A90"
                                                    << "D90";
-    QTest::newRow("GNOME: two double clicks in a row") << true << "A90 A300"
-                                                       << "D90 D300";
+    QTest::newRow("GNOME: two double clicks in a row") << true << "A90 A600"
+                                                       << "D90 D600";
+    QTest::newRow("GNOME: one double click reported twice") << true << "A90 A180"
+                                                            << "D90";
+    QTest::newRow("GNOME: reported twice, then another") << true << "A90 A180 A500"
+                                                         << "D90 D500";
     QTest::newRow("GNOME: a double click that waited") << true << "A90@2000"
                                                        << "D2000";
     QTest::newRow("GNOME: never a single click") << true << "A0 A1000 A5000"

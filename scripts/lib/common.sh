@@ -717,6 +717,31 @@ choose_from_tray_menu() {
   xdotool key Return
 }
 
+# --- the program's status window with no tray: its own menu, the task bar ---------------------
+# on_window WIN: the mouse on the window's picture, clear of a panel along the bottom that it
+# may overlap. open_window_menu WIN opens the tray menu with a right click there;
+# choose_from_window_menu WIN N chooses its Nth command (as choose_from_tray_menu counts).
+on_window() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + 60)) $((Y + 18))
+}
+open_window_menu() {
+  wait_until 5 program_menu_closed
+  on_window "$1"
+  click_until 3 program_menu_shown && return 0
+  echo "the menu did not open on the window"
+  return 1
+}
+choose_from_window_menu() {
+  local i
+  open_window_menu "$1" || return 1
+  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  xdotool key Return
+}
+# restore_window WIN: opens an iconified window as a task bar does (_NET_ACTIVE_WINDOW).
+restore_window() { xdotool windowactivate "$1" 2>/dev/null; wait_until 5 normal "$1"; }
+
 # --- the program's item on GNOME's and Plasma's own trays -------------------------------------
 # colour_box IMAGE X Y W H COLOUR...: where in the region X Y W H of IMAGE the pixels of any of
 # the colours ("#RRGGBB") are, as "X Y W H COUNT" in the image's coordinates: their bounding

@@ -182,6 +182,64 @@ choose Show 2
 wait_until 5 viewable
 check "Show in the host's menu shows it" viewable
 
+polled_since() { test "$(count 1)" -gt "$1"; }
+# double_click_item WINDOW_TEST: a double click on the icon polls once, at once, and leaves the
+# window as it is (WINDOW_TEST: viewable or hidden).
+double_click_item() {
+  local before after
+  before=$(count 1)
+  on_item
+  xdotool click --repeat 2 --delay 90 1
+  wait_until 3 polled_since "$before"
+  sleep 1
+  after=$(count 1)
+  check "double click on the icon: one poll ($before -> $after)" test "$after" = $((before + 1))
+  check "  the window stays as it was" "$1"
+}
+
+if [ $desktop = gnome ]; then
+  # GNOME's AppIndicator extension opens its menu on a single click and sends nothing to the
+  # item; a double click sends one Activate.
+  wait_until 5 menu_closed
+  on_item
+  xdotool click 1
+  wait_until 3 menu_open
+  check "single click on the icon: the shell's menu opens" menu_open
+  check "  the window stays shown" viewable
+  check "  nothing is polled" polls_are 2/2
+  xdotool key Escape
+  wait_until 5 menu_closed
+  double_click_item viewable
+  choose Hide 3
+  wait_until 5 hidden
+  double_click_item hidden
+
+  # Vanilla GNOME: the extension switched off under the program. Hidden to its tray, the window
+  # comes back iconified, in the task bar; its own right click opens the tray menu.
+  gsettings set org.gnome.shell enabled-extensions "['$GNOME_TEST_EXTENSION']"
+  no_watcher() { ! bus_name_owned org.kde.StatusNotifierWatcher; }
+  wait_until 10 no_watcher
+  wait_until 5 iconic "$win"
+  check "extension switched off: the hidden window is back, iconified" iconic "$win"
+  check "  in the task bar" in_taskbar "$win"
+  restore_window "$win"
+  check "  restored from the task bar" normal "$win"
+  check "  on top" on_top "$win"
+  choose_from_window_menu "$win" 3
+  wait_until 5 iconic "$win"
+  check "  Hide in the menu opened on the window iconifies it" iconic "$win"
+  restore_window "$win"
+  gsettings set org.gnome.shell enabled-extensions \
+    "['ubuntu-appindicators@ubuntu.com', '$GNOME_TEST_EXTENSION']"
+  wait_until 20 has_item
+  check "extension switched on again: the item is back" has_item
+  wait_until 5 skips_taskbar "$win"
+  check "  the task-bar entry goes" skips_taskbar "$win"
+  wait_until 10 has_box
+  read -r ix iy iw ih _ <<<"$(item_box)"
+  double_click_item viewable
+fi
+
 if [ $desktop = plasma ]; then
   on_item
   xdotool click --repeat 2 --delay 120 1

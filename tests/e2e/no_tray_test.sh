@@ -29,7 +29,7 @@ listen 1 && listen 2 || { echo "no listeners"; exit 1; }
 polls_are() { test "$(cat "$work/count1")/$(cat "$work/count2")" = "$1"; }
 
 # start_app NAME: the program in a folder of its own, with a private runtime folder (so that Qt
-# has nothing to say about it); sets app, win and the window's place X Y.
+# has nothing to say about it); sets app and win.
 start_app() {
   mkdir -p -m 700 "$work/$1/run"
   cp "$ombrivo" "$work/$1/ombrivo"
@@ -42,23 +42,9 @@ start_app() {
   pids+=("$app")
   wait_until 15 status_window
   win=$(status_window)
-  local WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$win")"
 }
-# On the picture, above trayer's panel (which the window overlaps at the bottom).
-on_window() { xdotool mousemove $((X + 60)) $((Y + 18)); }
-double_click_window() { on_window; xdotool click --repeat 2 --delay 80 1; }
-menu_on_window() { on_window; click_until 3 program_menu_shown; }
-menu_closed() { ! program_menu_shown; }
-# choose_on_window N: the Nth command of the menu opened on the window (4 Refresh, 3 Hide, 8 Quit).
-choose_on_window() {
-  local i
-  wait_until 5 menu_closed
-  menu_on_window || { echo "no menu on the window"; return 1; }
-  for ((i = 0; i < $1; i++)); do xdotool key Down; done
-  xdotool key Return
-}
-restore() { xdotool windowactivate "$win" 2>/dev/null; wait_until 5 normal "$win"; }
+double_click_window() { on_window "$win"; xdotool click --repeat 2 --delay 80 1; }
+restore() { restore_window "$win"; }
 quit_app() {  # quit_app COMMAND...: runs the command that quits; sets rc
   "$@"
   wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
@@ -76,13 +62,13 @@ check "no tray: the window keeps its task-bar entry (managed, no SKIP_TASKBAR)" 
 check "  and stays on top" on_top "$win"
 import -window root "$work/shot.png" &&
   convert "$work/shot.png" -crop 320x140+704+628 +repage "$out/e2e-no-tray-window.png"
-menu_on_window
+open_window_menu "$win"
 check "a right click on the window opens the tray menu" program_menu_shown
 sleep 0.3
 import -window root "$work/shot.png" &&
   convert "$work/shot.png" -crop 420x360+604+408 +repage "$out/e2e-no-tray-menu.png"
 xdotool key Escape
-choose_on_window 4
+choose_from_window_menu "$win" 4
 wait_until 5 polls_are 2/2
 check "  its Refresh polls once" polls_are 2/2
 double_click_window
@@ -92,7 +78,7 @@ check "  in the task bar" in_taskbar "$win"
 check "  and polls nothing" polls_are 2/2
 restore
 check "the task bar's activation (_NET_ACTIVE_WINDOW) brings it back" normal "$win"
-choose_on_window 3
+choose_from_window_menu "$win" 3
 wait_until 5 iconic "$win"
 check "Hide in the window's menu iconifies it" iconic "$win"
 restore
@@ -110,10 +96,10 @@ check "trayer started: the icon is embedded" test -n "$(xembed_icon)"
 wait_until 5 skips_taskbar "$win"
 check "  the task-bar entry goes" skips_taskbar "$win"
 check "  the window stays on top" on_top "$win"
-on_window
+on_window "$win"
 xdotool click 3
 sleep 1
-check "  a right click on the window opens nothing" menu_closed
+check "  a right click on the window opens nothing" program_menu_closed
 double_click_window
 wait_until 5 withdrawn "$win"
 check "  a double click hides it to the tray (withdrawn)" withdrawn "$win"
@@ -137,7 +123,7 @@ wait_until 5 iconic "$win"
 check "  a double click iconifies it again" iconic "$win"
 restore
 check "  and polls nothing" polls_are 2/2
-quit_app choose_on_window 8
+quit_app choose_from_window_menu "$win" 8
 check "Quit in the window's menu ends the program (status $rc)" test "$rc" = 0
 check "nothing printed" test ! -s "$work/xembed.log"
 
