@@ -40,6 +40,15 @@ bool IsGnomeShellHost(const std::optional<QString>& watcherProcess, const QStrin
   return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
 }
 
+bool IsHostName(const QString& name) {
+  return name.startsWith(QStringLiteral("org.kde.StatusNotifierHost-")) ||
+         name.startsWith(QStringLiteral("org.freedesktop.StatusNotifierHost-"));
+}
+
+bool HostPresent(bool registered, bool namedHostOnBus, bool namedHostsSeen) {
+  return registered && (namedHostOnBus || !namedHostsSeen);
+}
+
 std::optional<QString> ProcessName(quint32 pid) {
   const QString proc = QStringLiteral("/proc/%1/").arg(pid);
   QFile comm(proc + QStringLiteral("comm"));
@@ -61,10 +70,18 @@ TrayHost::TrayHost(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {
     // on or off, another desktop's panel takes over); a host registers with it or leaves.
     watcher_ =
         new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayHost::AskWatcher);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+      namedHostsSeen_ = false;
+      AskWatcher();
+    });
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
       bus.connect(kWatcher, kWatcherPath, kWatcher, QString::fromLatin1(signal), this,
                   SLOT(AskWatcher()));
+    // KDE's watcher (kded5 5.27) goes on saying that a host is registered after the host has
+    // left the bus (plasmashell crashed): the hosts' own names tell.
+    hostWatcher_ =
+        new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(hostWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayHost::AskWatcher);
     AskWatcher();
     return;
   }
@@ -114,6 +131,8 @@ void TrayHost::AskWatcher() {
       process = ProcessName(reply.arguments().constFirst().toUInt());
     Set(available_, IsGnomeShellHost(process, qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
   });
+  registered_.reset();
+  hostNames_.reset();
   auto host = QDBusMessage::createMethodCall(kWatcher, kWatcherPath,
                                              QStringLiteral("org.freedesktop.DBus.Properties"),
                                              QStringLiteral("Get"));
@@ -121,11 +140,53 @@ void TrayHost::AskWatcher() {
   AskAsync(this, host, [this, round](const QDBusMessage& reply) {
     if (round != round_) return;
     // No watcher, or one that does not answer: nothing shows the icon.
-    const bool registered = reply.type() == QDBusMessage::ReplyMessage &&
-                            !reply.arguments().isEmpty() &&
-                            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-    Set(registered, gnomeShell_);
+    registered_ = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                  reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    WatcherAnswered();
   });
+  auto names = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+  AskAsync(this, names, [this, round](const QDBusMessage& reply) {
+    if (round != round_) return;
+    QStringList hosts;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+      for (const QString& name : reply.arguments().constFirst().toStringList())
+        if (IsHostName(name)) hosts << name;
+    }
+    hostNames_ = hosts;
+    WatcherAnswered();
+  });
+}
+
+void TrayHost::WatcherAnswered() {
+  if (!registered_ || !hostNames_) return;
+  if (!hostNames_->isEmpty()) namedHostsSeen_ = true;
+  hostWatcher_->setWatchedServices(*hostNames_);
+  // Its named hosts gone, KDE's watcher does not tell of a new one either: until one takes its
+  // name, every change of a name on the bus is looked at.
+  WatchForHostNames(namedHostsSeen_ && hostNames_->isEmpty());
+  Set(HostPresent(*registered_, !hostNames_->isEmpty(), namedHostsSeen_), gnomeShell_);
+}
+
+void TrayHost::WatchForHostNames(bool on) {
+  if (on == watchingNames_) return;
+  watchingNames_ = on;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString dbus = QStringLiteral("org.freedesktop.DBus");
+  const QString path = QStringLiteral("/org/freedesktop/DBus");
+  const QString signal = QStringLiteral("NameOwnerChanged");
+  if (on) {
+    bus.connect(dbus, path, dbus, signal, this, SLOT(NameOwnerChanged(QString, QString, QString)));
+  } else {
+    bus.disconnect(dbus, path, dbus, signal, this,
+                   SLOT(NameOwnerChanged(QString, QString, QString)));
+  }
+}
+
+void TrayHost::NameOwnerChanged(const QString& name, const QString& /*oldOwner*/,
+                                const QString& newOwner) {
+  if (IsHostName(name) && !newOwner.isEmpty()) AskWatcher();
 }
 
 void TrayHost::Set(bool available, bool gnomeShell) {

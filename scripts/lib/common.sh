@@ -563,10 +563,20 @@ start_plasma_parts() {
   kded5 >>"$DESKTOP_LOGS/kded5.log" 2>&1 &
   KDED_PID=$!
   await_part "$KDED_PID" kded5 kded_ready || return 1
+  start_plasma_shell
+}
+
+# start_plasma_shell: plasmashell (the panel and its System Tray, the StatusNotifierHost) on the
+# running KWin and kded5; also again after stop_desktop_shell (a shell that crashed).
+start_plasma_shell() {
   env ${PLASMA_A11Y:+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1} plasmashell --no-respawn \
     >>"$DESKTOP_LOGS/plasmashell.log" 2>&1 &
   DESKTOP_SHELL_PID=$!
   await_part "$DESKTOP_SHELL_PID" plasmashell plasma_ready || { DESKTOP_SHELL_PID=; return 1; }
+}
+stop_desktop_shell() {
+  [ -n "$DESKTOP_SHELL_PID" ] && stop_desktop_part "$DESKTOP_SHELL_PID"
+  DESKTOP_SHELL_PID=
 }
 
 # start_plasma_desktop [--a11y]: with --a11y the accessibility bus is started first and
