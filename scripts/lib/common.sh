@@ -710,20 +710,26 @@ click_until() {
 program_menu_closed() { ! program_menu_shown; }
 open_tray_menu() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  wait_until 5 program_menu_closed
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  open_menu_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "tray menu"
+}
+# open_menu_at X Y WHAT: a right click there until a menu of the program is open.
+open_menu_at() {
+  wait_until 5 program_menu_closed
+  xdotool mousemove "$1" "$2"
   click_until 3 program_menu_shown && return 0
-  echo "tray menu did not open"
+  echo "$3 did not open"
   return 1
 }
 
 # choose_from_tray_menu ICON N: opens the tray menu and chooses its Nth command (separators do
 # not count: 1 is the server's title, 4 Refresh, 6 Options, 8 Quit) with the arrow keys.
-choose_from_tray_menu() {
+choose_from_tray_menu() { choose_from_menu open_tray_menu "$@"; }
+# choose_from_menu OPEN WINDOW N: the same with the menu that the function OPEN opens on WINDOW.
+choose_from_menu() {
   local i
-  open_tray_menu "$1" || return 1
-  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  "$1" "$2" || return 1
+  for ((i = 0; i < $3; i++)); do xdotool key Down; done
   xdotool key Return
 }
 
@@ -731,24 +737,14 @@ choose_from_tray_menu() {
 # on_window WIN: the mouse on the window's picture, clear of a panel along the bottom that it
 # may overlap. open_window_menu WIN opens the tray menu with a right click there;
 # choose_from_window_menu WIN N chooses its Nth command (as choose_from_tray_menu counts).
-on_window() {
+window_point() {  # "X Y" of that place
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + 60)) $((Y + 18))
+  echo $((X + 60)) $((Y + 18))
 }
-open_window_menu() {
-  wait_until 5 program_menu_closed
-  on_window "$1"
-  click_until 3 program_menu_shown && return 0
-  echo "the menu did not open on the window"
-  return 1
-}
-choose_from_window_menu() {
-  local i
-  open_window_menu "$1" || return 1
-  for ((i = 0; i < $2; i++)); do xdotool key Down; done
-  xdotool key Return
-}
+on_window() { xdotool mousemove $(window_point "$1"); }
+open_window_menu() { open_menu_at $(window_point "$1") "the menu on the window"; }
+choose_from_window_menu() { choose_from_menu open_window_menu "$@"; }
 # restore_window WIN: opens an iconified window as a task bar does (_NET_ACTIVE_WINDOW).
 restore_window() { xdotool windowactivate "$1" 2>/dev/null; wait_until 5 normal "$1"; }
 
