@@ -724,9 +724,10 @@ open_menu_at() {
 
 # choose_from_tray_menu ICON N: opens the tray menu and chooses its Nth command (separators do
 # not count: 1 is the server's title, 4 Refresh, 6 Options, 8 Quit) with the arrow keys.
-choose_from_tray_menu() { choose_from_menu open_tray_menu "$@"; }
-# choose_from_menu OPEN WINDOW N: the same with the menu that the function OPEN opens on WINDOW.
-choose_from_menu() {
+choose_from_tray_menu() { choose_from_program_menu open_tray_menu "$@"; }
+# choose_from_program_menu OPEN WINDOW N: the same with the menu that the function OPEN opens
+# on WINDOW.
+choose_from_program_menu() {
   local i
   "$1" "$2" || return 1
   for ((i = 0; i < $3; i++)); do xdotool key Down; done
@@ -744,7 +745,7 @@ window_point() {  # "X Y" of that place
 }
 on_window() { xdotool mousemove $(window_point "$1"); }
 open_window_menu() { open_menu_at $(window_point "$1") "the menu on the window"; }
-choose_from_window_menu() { choose_from_menu open_window_menu "$@"; }
+choose_from_window_menu() { choose_from_program_menu open_window_menu "$@"; }
 # restore_window WIN: opens an iconified window as a task bar does (_NET_ACTIVE_WINDOW).
 restore_window() { xdotool windowactivate "$1" 2>/dev/null; wait_until 5 normal "$1"; }
 
