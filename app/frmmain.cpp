@@ -28,6 +28,7 @@ TfrmMain::TfrmMain(QWidget* parent)
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
   OnHitTest = [this](platform::HitArea answer) { return WMNCHitTest(answer); };
   OnDblClick = [this] { FormDblClick(this); };
+  OnContextPopup = [this](QPoint at) { return FormContextPopup(this, at); };
   SetDblClickHandler(Image1, [this] { Image1DblClick(Image1); });
 }
 

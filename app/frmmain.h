@@ -98,6 +98,8 @@ class TfrmMain : public platform::Form {
   platform::HitArea WMNCHitTest(platform::HitArea defaultAnswer);
   void FormDblClick(QObject* Sender);
   void Image1DblClick(QObject* Sender);
+  // With no tray to open it from, the tray menu opens on the window itself; true when it did.
+  bool FormContextPopup(QObject* Sender, QPoint MousePos);
   // Sets a text of the window; the text takes the width it needs and the window grows with it.
   // The window's accessible name and description say both lines (SpokenStatus).
   void SetCaption(QLabel* label, const QString& text);

@@ -51,6 +51,7 @@ struct State {
   // Our modal boxes that are open, innermost last.
   std::vector<QPointer<QMessageBox>> boxes;
   bool taskbarHidden = false;
+  bool mainFormInTaskbar = false;
   QObject* showWatcher = nullptr;
   QPointer<QMessageBox> boxBesideTray;
   QObject* inputBlocker = nullptr;
@@ -62,6 +63,11 @@ struct State {
 State& S() {
   static State s;
   return s;
+}
+
+// Whether a shown window is to be kept out of the task bar now.
+bool KeptOutOfTaskbar(const QWidget* w) {
+  return S().taskbarHidden && !(S().mainFormInTaskbar && w == Application::MainForm());
 }
 
 // Keeps every window shown after HideTaskbarButton out of the task bar. The show event comes
@@ -76,7 +82,7 @@ class ShowWatcher : public QObject {
       if (w->isWindow()) {
         QPointer<QWidget> guard(w);
         QTimer::singleShot(0, this, [guard] {
-          if (guard && guard->isVisible()) KeepOutOfTaskbar(guard);
+          if (guard && guard->isVisible() && KeptOutOfTaskbar(guard)) KeepOutOfTaskbar(guard);
         });
       }
     }
@@ -366,7 +372,20 @@ void Application::HideTaskbarButton() {
     qApp->installEventFilter(s.showWatcher);
   }
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible()) KeepOutOfTaskbar(w);
+    if (w->isVisible() && KeptOutOfTaskbar(w)) KeepOutOfTaskbar(w);
+}
+
+void Application::KeepMainFormInTaskbar(bool keep) {
+  State& s = S();
+  if (s.mainFormInTaskbar == keep) return;
+  s.mainFormInTaskbar = keep;
+  Form* main = MainForm();
+  if (!s.taskbarHidden || main == nullptr || !main->isVisible()) return;
+  if (keep) {
+    ShowInTaskbar(main);
+  } else {
+    KeepOutOfTaskbar(main);
+  }
 }
 
 bool Application::TaskbarButtonHidden() {
@@ -382,6 +401,7 @@ void Application::ResetForTesting() {
   s.forms.clear();
   s.terminated = false;
   s.taskbarHidden = false;
+  s.mainFormInTaskbar = false;
   s.startUpOver = false;
   s.afterStartUp.clear();
   delete s.showWatcher;

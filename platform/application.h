@@ -112,6 +112,10 @@ class Application {
   // program that is shown from now on is kept out of the task bar as well.
   static void HideTaskbarButton();
   static bool TaskbarButtonHidden();
+  // While `keep` is true the main form keeps its task-bar entry, also after HideTaskbarButton
+  // (nothing else stands in for it: no tray shows the program's icon); the program's other
+  // windows stay out of the task bar. Takes effect at once on a shown main form.
+  static void KeepMainFormInTaskbar(bool keep);
 
   // Forgets the main form and the hidden task-bar state; for tests that create forms anew.
   static void ResetForTesting();

@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -125,6 +126,15 @@ bool Form::event(QEvent* e) {
 
 bool Form::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
+    case QEvent::ContextMenu: {
+      if (!OnContextPopup || !watched->isWidgetType()) return false;
+      auto* receiver = static_cast<QWidget*>(watched);
+      if (receiver != this && !isAncestorOf(receiver)) return false;
+      bool shown = false;
+      const QPoint at = static_cast<QContextMenuEvent*>(e)->globalPos();
+      Application::Guard([&] { shown = OnContextPopup(at); });
+      return shown;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -53,6 +53,10 @@ class Form : public QWidget {
   std::function<void()> OnDblClick;
   void SetDblClickHandler(QWidget* control, std::function<void()> handler);
 
+  // A context menu asked for anywhere on the window (the right button, the menu key), with the
+  // cursor's place on the screen; true when it has been shown. Unset, or false: nothing happens.
+  std::function<bool(QPoint globalPos)> OnContextPopup;
+
   // What the window is to screen readers (over AT-SPI): a plain window (the default) or, say,
   // QAccessible::Dialog. Set it before the window is first shown.
   void SetAccessibleRole(QAccessible::Role role);

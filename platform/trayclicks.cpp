@@ -37,6 +37,20 @@ TrayAction TrayClickRules::DoubleClick(std::int64_t at) {
   return TrayAction::DoubleClick;
 }
 
+TrayAction TrayClickRules::Activate(std::int64_t at) {
+  if (activateMeans_ == ActivateMeans::DoubleClick) {
+    // As the second press of a double click: a click still held back is dropped.
+    state_ = State::Idle;
+    // The extension now and then reports one double click twice, about 90 ms apart.
+    if (doubledAt_ && at - *doubledAt_ < interval_) return TrayAction::None;
+    doubledAt_ = at;
+    return TrayAction::DoubleClick;
+  }
+  const TrayAction pressed = Press(at);
+  const TrayAction released = Release(at);
+  return pressed != TrayAction::None ? pressed : released;
+}
+
 TrayAction TrayClickRules::Expire(std::int64_t now) {
   if (state_ != State::Ready || now - pressedAt_ < interval_) return TrayAction::None;
   state_ = State::Idle;

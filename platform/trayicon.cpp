@@ -18,6 +18,7 @@
 #include "platform/dbusmenu.h"
 #include "platform/form.h"
 #include "platform/imagelist.h"
+#include "platform/trayhost.h"
 #include "platform/x11hints.h"
 
 namespace platform {
@@ -82,11 +83,8 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
           ownPressAt_.reset();
         } else {
           // A StatusNotifierItem's Activate: it carries no time, and Qt's D-Bus connection
-          // gives none for when the call came, so it counts as made when it is handled. The
-          // button is up already.
-          const std::int64_t now = Now();
-          Run(clicks_.Press(now));
-          Run(clicks_.Release(now));
+          // gives none for when the call came, so it counts as made when it is handled.
+          Run(clicks_.Activate(Now()));
         }
         break;
       case QSystemTrayIcon::DoubleClick:
@@ -109,8 +107,35 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
   });
   qApp->installEventFilter(this);
   if (StatusNotifierHostRegistered()) host_ = Host::StatusNotifier;
+  trayHost_ = new TrayHost(
+      host_ == Host::StatusNotifier ? TrayHost::Kind::StatusNotifier : TrayHost::Kind::XEmbed,
+      this);
+  trayHost_->OnChanged = [this] { TrayChanged(); };
+  TrayChanged();
   Refresh();
   tray_->show();
+}
+
+bool TrayIcon::TrayAvailable() const {
+  return trayHost_->Available();
+}
+
+void TrayIcon::TrayChanged() {
+  // GNOME Shell's AppIndicator extension sends an Activate for a double click only.
+  clicks_.SetActivateMeans(host_ == Host::StatusNotifier && trayHost_->GnomeShell()
+                               ? TrayClickRules::ActivateMeans::DoubleClick
+                               : TrayClickRules::ActivateMeans::Click);
+  const bool available = trayHost_->Available();
+  Application::KeepMainFormInTaskbar(!available);
+  // Hidden to a tray that went, the form comes back iconified, in the task bar; iconified
+  // while there was no tray, it goes to the tray that came.
+  Form* form = Application::MainForm();
+  if (form == nullptr || !form->WasActivated()) return;
+  if (!available && !form->isVisible()) {
+    form->showMinimized();
+  } else if (available && form->isVisible() && form->isMinimized()) {
+    HideMainForm();
+  }
 }
 
 TrayIcon::~TrayIcon() {
@@ -178,10 +203,15 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::WindowStateChange: {
-      // Minimised to the tray: the window goes, the icon stays.
       auto* form = Application::MainForm();
-      if (watched == form && form->isMinimized()) {
-        Application::RunSoon(this, [this] { HideMainForm(); });
+      if (watched != form) break;
+      if (form->isMinimized()) {
+        // Minimised to the tray: the window goes, the icon stays. With no tray it stays
+        // iconified.
+        if (TrayAvailable()) Application::RunSoon(this, [this] { HideMainForm(); });
+      } else if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) {
+        // Opened again from the task bar: a later show must not iconify it.
+        ResetInitialState(form);
       }
       break;
     }
@@ -263,6 +293,11 @@ void TrayIcon::ShowMainForm() {
 void TrayIcon::HideMainForm() {
   Form* form = Application::MainForm();
   if (form == nullptr) return;
+  if (!TrayAvailable()) {
+    // Nothing would bring a withdrawn window back: to the task bar with it.
+    if (!form->isMinimized()) form->showMinimized();
+    return;
+  }
   // Back to normal, so that the next show brings the window itself and not a minimised one.
   if (form->isMinimized()) form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
   Application::HideTaskbarButton();

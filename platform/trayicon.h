@@ -17,11 +17,16 @@ namespace platform {
 
 class DBusMenuExporter;
 class ImageList;
+class TrayHost;
 
 // The program's icon in the notification area: a picture from an image list, a tooltip, a
 // menu on the right button and the left button's single and double clicks. The icon is there
 // from creation on; when no tray host runs yet, or the host restarts, it appears as soon as one
 // does, with its current picture and tooltip.
+//
+// While no tray shows the icon (none runs, or a desktop without one), nothing could bring a
+// withdrawn main form back: the main form then keeps its task-bar entry, and hiding or
+// minimising it iconifies it instead. The rules follow the tray as it comes and goes.
 class TrayIcon : public QObject {
   Q_OBJECT
 
@@ -69,8 +74,14 @@ class TrayIcon : public QObject {
   // the task-bar entry stays hidden.
   void ShowMainForm();
   // Hides the main form and keeps the program out of the task bar; the icon stays, the form
-  // keeps its place for the next show and goes on being updated.
+  // keeps its place for the next show and goes on being updated. With no tray it iconifies the
+  // form (to the task bar) instead.
   void HideMainForm();
+
+  // A tray shows the icon now.
+  bool TrayAvailable() const;
+  // What follows the tray; tests without a display stand a tray in with it.
+  TrayHost& TrayWatch() const { return *trayHost_; }
 
   QSystemTrayIcon* Native() const { return tray_; }
   const TrayClickRules& ClickRules() const { return clicks_; }
@@ -80,6 +91,7 @@ class TrayIcon : public QObject {
 
  private:
   void Run(TrayAction action);
+  void TrayChanged();
   void ArmExpiry();
   void Expire();
   std::int64_t Now() const { return clock_.elapsed(); }
@@ -93,6 +105,7 @@ class TrayIcon : public QObject {
   int iconIndex_ = 0;
   QString hint_ = QStringLiteral("???");
   Host host_ = Host::XEmbed;
+  TrayHost* trayHost_ = nullptr;
   TrayClickRules clicks_;
   QElapsedTimer clock_;
   QTimer expiry_;

@@ -92,12 +92,14 @@ QSize WorkAreaSize(const QScreen* screen) {
   return (QSizeF(area) / scale).toSize();
 }
 
-void KeepOutOfTaskbar(QWidget* window) {
+namespace {
+
+// Asks the window manager to add (1) or remove (0) one or two states of a shown window.
+void SendWmState(QWidget* window, std::uint32_t action, const char* first, const char* second) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || window == nullptr || !window->isWindow()) return;
   const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const bool above = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 
   xcb_client_message_event_t ev;
   std::memset(&ev, 0, sizeof ev);
@@ -105,13 +107,47 @@ void KeepOutOfTaskbar(QWidget* window) {
   ev.format = 32;
   ev.window = id;
   ev.type = Atom(c, "_NET_WM_STATE");
-  ev.data.data32[0] = 1;  // _NET_WM_STATE_ADD
-  ev.data.data32[1] = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-  ev.data.data32[2] = above ? Atom(c, "_NET_WM_STATE_ABOVE") : xcb_atom_t{XCB_ATOM_NONE};
+  ev.data.data32[0] = action;
+  ev.data.data32[1] = Atom(c, first);
+  ev.data.data32[2] = second != nullptr ? Atom(c, second) : xcb_atom_t{XCB_ATOM_NONE};
   ev.data.data32[3] = 1;  // request from a normal application
   xcb_send_event(c, 0, root,
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
+  xcb_flush(c);
+}
+
+constexpr std::uint32_t kStateRemove = 0;
+constexpr std::uint32_t kStateAdd = 1;
+
+}  // namespace
+
+void KeepOutOfTaskbar(QWidget* window) {
+  if (window == nullptr) return;
+  const bool above = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  SendWmState(window, kStateAdd, "_NET_WM_STATE_SKIP_TASKBAR",
+              above ? "_NET_WM_STATE_ABOVE" : nullptr);
+}
+
+void ShowInTaskbar(QWidget* window) {
+  SendWmState(window, kStateRemove, "_NET_WM_STATE_SKIP_TASKBAR", nullptr);
+}
+
+void ResetInitialState(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || window == nullptr || !window->isWindow() || window->windowHandle() == nullptr)
+    return;
+  const xcb_window_t id = static_cast<xcb_window_t>(window->winId());
+  // WM_HINTS: flags, input, initial_state, then six more fields (ICCCM 4.1.2.4).
+  std::vector<std::uint32_t> hints = Cardinals(c, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+  hints.resize(9, 0);
+  constexpr std::uint32_t kStateHint = 1u << 1;
+  constexpr std::uint32_t kNormalState = 1;
+  if ((hints[0] & kStateHint) != 0 && hints[2] == kNormalState) return;
+  hints[0] |= kStateHint;
+  hints[2] = kNormalState;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
   xcb_flush(c);
 }
 
@@ -155,6 +191,72 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window, int waitMs) {
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+namespace {
+
+// The screen of DISPLAY (":0.1" is screen 1), whose tray selection counts.
+int DisplayScreen() {
+  const QByteArray display = qgetenv("DISPLAY");
+  const qsizetype dot = display.lastIndexOf('.');
+  const qsizetype colon = display.lastIndexOf(':');
+  if (dot < 0 || dot < colon) return 0;
+  bool ok = false;
+  const int n = display.mid(dot + 1).toInt(&ok);
+  return ok ? n : 0;
+}
+
+struct TrayAtoms {
+  xcb_atom_t selection = XCB_ATOM_NONE;  // _NET_SYSTEM_TRAY_S<n>
+  xcb_atom_t manager = XCB_ATOM_NONE;    // MANAGER, the new owner's announcement
+};
+
+// Looked up once per connection.
+const TrayAtoms& TrayAtomsOf(xcb_connection_t* c) {
+  static xcb_connection_t* lookedUpFor = nullptr;
+  static TrayAtoms atoms;
+  if (lookedUpFor != c) {
+    lookedUpFor = c;
+    atoms.selection = Atom(c, ("_NET_SYSTEM_TRAY_S" + std::to_string(DisplayScreen())).c_str());
+    atoms.manager = Atom(c, "MANAGER");
+  }
+  return atoms;
+}
+
+}  // namespace
+
+std::uint32_t WatchTrayOwner() {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return 0;
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+      c, xcb_get_selection_owner(c, TrayAtomsOf(c).selection), nullptr);
+  if (reply == nullptr) return 0;
+  const xcb_window_t owner = reply->owner;
+  std::free(reply);
+  if (owner != XCB_WINDOW_NONE) {
+    // The same mask as Qt's own tracker sets on that window, so neither takes the other's.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+  }
+  return owner;
+}
+
+bool IsTrayOwnerEvent(const void* xcbEvent, std::uint32_t owner) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || xcbEvent == nullptr) return false;
+  const auto* ev = static_cast<const xcb_generic_event_t*>(xcbEvent);
+  switch (ev->response_type & 0x7F) {
+    case XCB_CLIENT_MESSAGE: {
+      const auto* cm = reinterpret_cast<const xcb_client_message_event_t*>(ev);
+      const TrayAtoms& atoms = TrayAtomsOf(c);
+      return cm->type == atoms.manager && cm->format == 32 && cm->data.data32[1] == atoms.selection;
+    }
+    case XCB_DESTROY_NOTIFY:
+      return owner != 0 && reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window == owner;
+    default:
+      return false;
   }
 }
 

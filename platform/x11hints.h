@@ -18,6 +18,13 @@ namespace platform {
 // The window manager forgets the state when the window is hidden, so send it after each show.
 // Does nothing off X11 (offscreen, Wayland).
 void KeepOutOfTaskbar(QWidget* window);
+// Gives a shown top-level window its task-bar entry back (takes _NET_WM_STATE_SKIP_TASKBAR off).
+void ShowInTaskbar(QWidget* window);
+
+// Makes the next map of a top-level window show it normally (WM_HINTS' initial state Normal).
+// Qt sets the Iconic state there when it iconifies a window, and leaves it when the window
+// manager opens the window again, so that a window hidden after that would come back iconified.
+void ResetInitialState(QWidget* window);
 
 // Sets a top-level window's opacity (0 to 1) and sends it to the X server at once: Qt leaves
 // the request in its output buffer until something else flushes it, such as a repaint.
@@ -40,5 +47,13 @@ QSize WorkAreaSize(const QScreen* screen);
 // extension's SERVERTIME counter, asked in one round trip). Empty off X11, or when the server
 // has no such counter.
 std::optional<std::uint32_t> ServerTime();
+
+// The window that owns the XEmbed tray selection (_NET_SYSTEM_TRAY_S<n> of the display's screen)
+// now, 0 when there is none or off X11. Its destruction is then reported to the program's X event
+// filters (DestroyNotify), as Qt does for its own tray icon.
+std::uint32_t WatchTrayOwner();
+// Whether an X event (as a native event filter sees it) tells of a change of tray: a new owner's
+// MANAGER message on the root window, or the destruction of `owner`.
+bool IsTrayOwnerEvent(const void* xcbEvent, std::uint32_t owner);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "config/frmoptions.h"
 #include "platform/application.h"
 #include "platform/dbusmenu.h"
+#include "platform/trayhost.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
 #include "ui/imagelist.h"
@@ -106,6 +107,75 @@ class TrayTest : public QObject {
     fx_.reset();
     server_.reset();
     opener_.reset();
+  }
+
+  // Which StatusNotifierItem host it is: the watcher's process name when it can be read, else
+  // the desktop's name.
+  void gnomeShellHost_data() {
+    QTest::addColumn<QString>("process");  // "-": cannot be read
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("gnome");
+    QTest::newRow("GNOME Shell") << "gnome-shell"
+                                 << "GNOME" << true;
+    QTest::newRow("GNOME Shell, whatever the desktop says") << "gnome-shell"
+                                                            << "" << true;
+    QTest::newRow("Plasma's kded5 in a GNOME session") << "kded5"
+                                                       << "GNOME" << false;
+    QTest::newRow("xfce4-panel") << "xfce4-panel"
+                                 << "XFCE" << false;
+    QTest::newRow("unreadable, GNOME") << "-"
+                                       << "GNOME" << true;
+    QTest::newRow("unreadable, Ubuntu's GNOME") << "-"
+                                                << "ubuntu:GNOME" << true;
+    QTest::newRow("unreadable, KDE") << "-"
+                                     << "KDE" << false;
+    QTest::newRow("unreadable, no desktop named") << "-"
+                                                  << "" << false;
+    QTest::newRow("unreadable, GNOME only as part of a name") << "-"
+                                                              << "GNOME-Flashback-ish" << false;
+  }
+  void gnomeShellHost() {
+    QFETCH(QString, process);
+    QFETCH(QString, desktop);
+    QFETCH(bool, gnome);
+    const std::optional<QString> name =
+        process == "-" ? std::nullopt : std::optional<QString>(process);
+    QCOMPARE(platform::IsGnomeShellHost(name, desktop), gnome);
+  }
+
+  void processName() {
+    QCOMPARE(platform::ProcessName(static_cast<quint32>(QCoreApplication::applicationPid())),
+             std::optional<QString>(QStringLiteral("test_tray")));
+    QVERIFY(!platform::ProcessName(0));
+  }
+
+  // A StatusNotifierItem host shows items while the watcher says so; once hosts have been seen
+  // to take their names on the bus, only while one of them is still there.
+  void hostPresent_data() {
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("seen");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("GNOME: the watcher alone") << true << false << false << true;
+    QTest::newRow("Plasma with its shell") << true << true << true << true;
+    QTest::newRow("Plasma, its shell gone, kded5 still says yes") << true << false << true << false;
+    QTest::newRow("no host registered") << false << false << false << false;
+    QTest::newRow("no host registered, a name left") << false << true << true << false;
+  }
+  void hostPresent() {
+    QFETCH(bool, registered);
+    QFETCH(bool, named);
+    QFETCH(bool, seen);
+    QFETCH(bool, present);
+    QCOMPARE(platform::HostPresent(registered, named, seen), present);
+  }
+
+  void hostNames() {
+    QVERIFY(platform::IsHostName("org.kde.StatusNotifierHost-4242"));
+    QVERIFY(platform::IsHostName("org.freedesktop.StatusNotifierHost-17"));
+    QVERIFY(!platform::IsHostName("org.kde.StatusNotifierWatcher"));
+    QVERIFY(!platform::IsHostName("org.kde.StatusNotifierItem-17-1"));
+    QVERIFY(!platform::IsHostName(":1.42"));
   }
 
   void pictures() {

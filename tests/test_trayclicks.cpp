@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kInterval = 400;
 
 struct Report {
-  char kind;              // P(ress), R(elease), D (the host's double click)
+  char kind;              // P(ress), R(elease), D (the host's double click), A(ctivate)
   std::int64_t happened;  // when the user did it
   std::int64_t handled;   // when the program got to it
 };
@@ -28,7 +28,8 @@ struct Report {
 // (a probe) from the first report of such a run until then, and the reports of one run with the
 // same @ time are handled together, at one pump. While the program is free the expiry timer
 // fires at its deadline; at a pump the expiry is seen after all the pump's reports.
-std::string Play(const std::string& events) {
+std::string Play(const std::string& events,
+                 TrayClickRules::ActivateMeans means = TrayClickRules::ActivateMeans::Click) {
   std::vector<Report> reports;
   std::istringstream in(events);
   std::string ev;
@@ -39,6 +40,7 @@ std::string Play(const std::string& events) {
     reports.push_back({ev[0], happened, handled});
   }
   TrayClickRules rules(kInterval);
+  rules.SetActivateMeans(means);
   std::ostringstream out;
   auto note = [&out](TrayAction a, std::int64_t t) {
     if (a == TrayAction::Click) out << (out.tellp() > 0 ? " " : "") << 'C' << t;
@@ -65,6 +67,9 @@ std::string Play(const std::string& events) {
           break;
         case 'D':
           note(rules.DoubleClick(r.happened), pump);
+          break;
+        case 'A':
+          note(rules.Activate(r.happened), pump);
           break;
         default:
           QTest::qFail("bad report", __FILE__, __LINE__);
@@ -144,6 +149,53 @@ class TrayClicksTest : public QObject {
     QFETCH(QString, events);
     QFETCH(QString, actions);
     QCOMPARE(QString::fromStdString(Play(events.toStdString())), actions);
+  }
+
+  // Activate calls of a StatusNotifierItem host: on most hosts one per click; on GNOME Shell's
+  // AppIndicator extension one per double click (a single click opens the shell's menu and sends
+  // nothing).
+  void activates_data() {
+    QTest::addColumn<bool>("gnome");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("actions");
+    QTest::newRow("single") << false << "A0"
+                            << "C400";
+    QTest::newRow("double: two Activates") << false << "A0 A90"
+                                           << "D90";
+    QTest::newRow("two singles") << false << "A0 A500"
+                                 << "C400 C900";
+    QTest::newRow("two Activates that waited, handled together") << false << "A0@900 A600@900"
+                                                                 << "C900 C1000";
+    QTest::newRow("GNOME: a double click at once") << true << "A90"
+                                                   << "D90";
+    QTest::newRow("GNOME: two double clicks in a row") << true << "A90 A600"
+                                                       << "D90 D600";
+    QTest::newRow("GNOME: one double click reported twice") << true << "A90 A180"
+                                                            << "D90";
+    QTest::newRow("GNOME: reported twice, then another") << true << "A90 A180 A500"
+                                                         << "D90 D500";
+    QTest::newRow("GNOME: a double click that waited") << true << "A90@2000"
+                                                       << "D2000";
+    QTest::newRow("GNOME: never a single click") << true << "A0 A1000 A5000"
+                                                 << "D0 D1000 D5000";
+  }
+  void activates() {
+    QFETCH(bool, gnome);
+    QFETCH(QString, events);
+    QFETCH(QString, actions);
+    const auto means =
+        gnome ? TrayClickRules::ActivateMeans::DoubleClick : TrayClickRules::ActivateMeans::Click;
+    QCOMPARE(QString::fromStdString(Play(events.toStdString(), means)), actions);
+  }
+
+  // A host that changes under a click held back: the double click the new host sends drops it.
+  void hostChangesUnderAHeldClick() {
+    TrayClickRules rules(kInterval);
+    QVERIFY(rules.Activate(0) == TrayAction::None);
+    rules.SetActivateMeans(TrayClickRules::ActivateMeans::DoubleClick);
+    QVERIFY(rules.Activate(100) == TrayAction::DoubleClick);
+    QVERIFY(!rules.Deadline());
+    QVERIFY(rules.Expire(400) == TrayAction::None);
   }
 
   void deadlineOnlyWhileAClickWaits() {

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -133,4 +134,10 @@ void TfrmMain::FormDblClick(QObject* /*Sender*/) {
 
 void TfrmMain::Image1DblClick(QObject* /*Sender*/) {
   cicon.HideMainForm();
+}
+
+bool TfrmMain::FormContextPopup(QObject* /*Sender*/, QPoint MousePos) {
+  if (cicon.TrayAvailable()) return false;
+  PopupMenu->popup(MousePos);
+  return true;
 }

@@ -165,6 +165,12 @@ start_tray() {
   await_part "$DESKTOP_TRAY_PID" trayer tray_ready || { DESKTOP_TRAY_PID=; return 1; }
 }
 
+# stop_tray: ends the trayer that start_tray started (a panel that goes away under a program).
+stop_tray() {
+  [ -n "$DESKTOP_TRAY_PID" ] && stop_desktop_part "$DESKTOP_TRAY_PID"
+  DESKTOP_TRAY_PID=
+}
+
 # end_pids PID...: ends the given processes of ours by their PIDs, the last started first, and
 # waits for each.
 end_pids() {
@@ -399,10 +405,29 @@ start_sni_host() {
 XML
   start_session_bus || return 1
   SNI_PIDS+=("$SESSION_BUS_PID")
+  start_sni_panel
+}
+
+# start_sni_panel, stop_sni_panel: start_sni_host's panel alone, started again on the same
+# session bus after stop_sni_panel has ended it (a panel that crashed and was restarted).
+SNI_PANEL_PID=
+start_sni_panel() {
   xfce4-panel --disable-wm-check >/dev/null 2>&1 &
-  SNI_PIDS+=($!)
+  SNI_PANEL_PID=$!
+  SNI_PIDS+=("$SNI_PANEL_PID")
   wait_until 30 bus_name_owned org.kde.StatusNotifierWatcher ||
     { log "xfce4-panel owns no StatusNotifierWatcher"; return 1; }
+}
+stop_sni_panel() {
+  local i
+  [ -n "$SNI_PANEL_PID" ] || return 0
+  end_pids "$SNI_PANEL_PID"
+  for i in "${!SNI_PIDS[@]}"; do [ "${SNI_PIDS[i]}" = "$SNI_PANEL_PID" ] && unset 'SNI_PIDS[i]'; done
+  SNI_PIDS=("${SNI_PIDS[@]}")
+  SNI_PANEL_PID=
+  wait_until 10 sh -c '! gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+    org.kde.StatusNotifierWatcher | grep -q true'
 }
 
 stop_sni_host() {
@@ -538,10 +563,20 @@ start_plasma_parts() {
   kded5 >>"$DESKTOP_LOGS/kded5.log" 2>&1 &
   KDED_PID=$!
   await_part "$KDED_PID" kded5 kded_ready || return 1
+  start_plasma_shell
+}
+
+# start_plasma_shell: plasmashell (the panel and its System Tray, the StatusNotifierHost) on the
+# running KWin and kded5; also again after stop_desktop_shell (a shell that crashed).
+start_plasma_shell() {
   env ${PLASMA_A11Y:+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1} plasmashell --no-respawn \
     >>"$DESKTOP_LOGS/plasmashell.log" 2>&1 &
   DESKTOP_SHELL_PID=$!
   await_part "$DESKTOP_SHELL_PID" plasmashell plasma_ready || { DESKTOP_SHELL_PID=; return 1; }
+}
+stop_desktop_shell() {
+  [ -n "$DESKTOP_SHELL_PID" ] && stop_desktop_part "$DESKTOP_SHELL_PID"
+  DESKTOP_SHELL_PID=
 }
 
 # start_plasma_desktop [--a11y]: with --a11y the accessibility bus is started first and
@@ -624,6 +659,22 @@ status_window() {
   return 1
 }
 
+# The task bar's view of a window W: in_taskbar (managed, in _NET_CLIENT_LIST, and without
+# _NET_WM_STATE_SKIP_TASKBAR), iconic (WM_STATE Iconic, still managed), withdrawn (unmapped and
+# not managed), normal (WM_STATE Normal and viewable), on_top (_NET_WM_STATE_ABOVE).
+managed() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qi "$(printf '0x%x' "$1")\b"; }
+in_taskbar() {
+  managed "$1" && ! xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR
+}
+skips_taskbar() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR; }
+on_top() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+iconic() { managed "$1" && xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+normal() {
+  xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal' &&
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable
+}
+withdrawn() { ! managed "$1" && xwininfo -id "$1" 2>/dev/null | grep -q IsUnMapped; }
+
 # xembed_icon: the id of the program's icon window in trayer's panel, or nothing.
 xembed_icon() {
   local panel
@@ -659,22 +710,44 @@ click_until() {
 program_menu_closed() { ! program_menu_shown; }
 open_tray_menu() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  wait_until 5 program_menu_closed
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  open_menu_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "tray menu"
+}
+# open_menu_at X Y WHAT: a right click there until a menu of the program is open.
+open_menu_at() {
+  wait_until 5 program_menu_closed
+  xdotool mousemove "$1" "$2"
   click_until 3 program_menu_shown && return 0
-  echo "tray menu did not open"
+  echo "$3 did not open"
   return 1
 }
 
 # choose_from_tray_menu ICON N: opens the tray menu and chooses its Nth command (separators do
 # not count: 1 is the server's title, 4 Refresh, 6 Options, 8 Quit) with the arrow keys.
-choose_from_tray_menu() {
+choose_from_tray_menu() { choose_from_program_menu open_tray_menu "$@"; }
+# choose_from_program_menu OPEN WINDOW N: the same with the menu that the function OPEN opens
+# on WINDOW.
+choose_from_program_menu() {
   local i
-  open_tray_menu "$1" || return 1
-  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  "$1" "$2" || return 1
+  for ((i = 0; i < $3; i++)); do xdotool key Down; done
   xdotool key Return
 }
+
+# --- the program's status window with no tray: its own menu, the task bar ---------------------
+# on_window WIN: the mouse on the window's picture, clear of a panel along the bottom that it
+# may overlap. open_window_menu WIN opens the tray menu with a right click there;
+# choose_from_window_menu WIN N chooses its Nth command (as choose_from_tray_menu counts).
+window_point() {  # "X Y" of that place
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo $((X + 60)) $((Y + 18))
+}
+on_window() { xdotool mousemove $(window_point "$1"); }
+open_window_menu() { open_menu_at $(window_point "$1") "the menu on the window"; }
+choose_from_window_menu() { choose_from_program_menu open_window_menu "$@"; }
+# restore_window WIN: opens an iconified window as a task bar does (_NET_ACTIVE_WINDOW).
+restore_window() { xdotool windowactivate "$1" 2>/dev/null; wait_until 5 normal "$1"; }
 
 # --- the program's item on GNOME's and Plasma's own trays -------------------------------------
 # colour_box IMAGE X Y W H COLOUR...: where in the region X Y W H of IMAGE the pixels of any of

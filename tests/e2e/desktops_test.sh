@@ -182,6 +182,64 @@ choose Show 2
 wait_until 5 viewable
 check "Show in the host's menu shows it" viewable
 
+polled_since() { test "$(count 1)" -gt "$1"; }
+no_watcher() { ! bus_name_owned org.kde.StatusNotifierWatcher; }
+# double_click_item WINDOW_TEST: a double click on the icon polls once, at once, and leaves the
+# window as it is (WINDOW_TEST: viewable or hidden).
+double_click_item() {
+  local before after
+  before=$(count 1)
+  on_item
+  xdotool click --repeat 2 --delay 90 1
+  wait_until 3 polled_since "$before"
+  sleep 1
+  after=$(count 1)
+  check "double click on the icon: one poll ($before -> $after)" test "$after" = $((before + 1))
+  check "  the window stays as it was" "$1"
+}
+
+if [ $desktop = gnome ]; then
+  # GNOME's AppIndicator extension opens its menu on a single click and sends nothing to the
+  # item; a double click sends one Activate.
+  wait_until 5 menu_closed
+  on_item
+  xdotool click 1
+  wait_until 3 menu_open
+  check "single click on the icon: the shell's menu opens" menu_open
+  check "  the window stays shown" viewable
+  check "  nothing is polled" polls_are 2/2
+  xdotool key Escape
+  wait_until 5 menu_closed
+  double_click_item viewable
+  choose Hide 3
+  wait_until 5 hidden
+  double_click_item hidden
+
+  # Vanilla GNOME: the extension switched off under the program. Hidden to its tray, the window
+  # comes back iconified, in the task bar; its own right click opens the tray menu.
+  gsettings set org.gnome.shell enabled-extensions "['$GNOME_TEST_EXTENSION']"
+  wait_until 10 no_watcher
+  wait_until 5 iconic "$win"
+  check "extension switched off: the hidden window is back, iconified" iconic "$win"
+  check "  in the task bar" in_taskbar "$win"
+  restore_window "$win"
+  check "  restored from the task bar" normal "$win"
+  check "  on top" on_top "$win"
+  choose_from_window_menu "$win" 3
+  wait_until 5 iconic "$win"
+  check "  Hide in the menu opened on the window iconifies it" iconic "$win"
+  restore_window "$win"
+  gsettings set org.gnome.shell enabled-extensions \
+    "['ubuntu-appindicators@ubuntu.com', '$GNOME_TEST_EXTENSION']"
+  wait_until 20 has_item
+  check "extension switched on again: the item is back" has_item
+  wait_until 5 skips_taskbar "$win"
+  check "  the task-bar entry goes" skips_taskbar "$win"
+  wait_until 10 has_box
+  read -r ix iy iw ih _ <<<"$(item_box)"
+  double_click_item viewable
+fi
+
 if [ $desktop = plasma ]; then
   on_item
   xdotool click --repeat 2 --delay 120 1
@@ -196,7 +254,27 @@ if [ $desktop = plasma ]; then
   wait_until 5 viewable
   check "single click on the icon shows the window" viewable
   check "  and polls nothing" polls_are 3/3
+
+  # The shell (the host of the tray) ends under the program, kded5's watcher stays: no tray.
+  stop_desktop_shell
+  no_host() { ! sni_host_registered; }
+  wait_until 10 no_host
+  wait_until 5 in_taskbar "$win"
+  check "plasmashell gone: the window gets a task-bar entry" in_taskbar "$win"
+  on_window "$win"
+  xdotool click --repeat 2 --delay 90 1
+  wait_until 5 iconic "$win"
+  check "  a double click on it iconifies it" iconic "$win"
+  restore_window "$win"
+  start_plasma_shell || exit 1
+  wait_until 15 skips_taskbar "$win"
+  check "plasmashell started again: the task-bar entry goes" skips_taskbar "$win"
+  wait_until 15 has_box
+  read -r ix iy iw ih _ <<<"$(item_box)"
+  check "  the icon is back in its tray" test -n "${ix:-}"
+  double_click_item viewable
 fi
+check "nothing printed" test ! -s "$work/ombrivo.log"
 
 choose Quit 8
 wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
@@ -205,5 +283,52 @@ rc=$?
 check "Quit in the host's menu ends the program (status $rc)" test "$rc" = 0
 wait_until 5 sh -c "! '$tool' item | grep -q ."
 check "and the item leaves the host" test -z "$("$tool" item)"
+
+if [ $desktop = gnome ]; then
+  # Vanilla GNOME from the start (no tray at all), then the extension switched on under the
+  # program: it gives icons like ours, which Qt then embeds by XEmbed, a tray of its own.
+  gsettings set org.gnome.shell enabled-extensions "['$GNOME_TEST_EXTENSION']"
+  wait_until 10 no_watcher
+  mkdir -p "$work/vanilla"
+  cp "$ombrivo" "$work/server.ini" "$work/options.ini" "$work/vanilla/"
+  before=$(count 1)
+  (cd "$work/vanilla" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/vanilla.log" 2>&1) &
+  app=$!
+  pids+=("$app")
+  wait_until 10 polled_since "$before"
+  wait_until 10 test -n "$(window)"
+  win=$(window)
+  wait_until 5 in_taskbar "$win"
+  check "vanilla GNOME: the window has a task-bar entry" in_taskbar "$win"
+  on_window "$win"
+  xdotool click --repeat 2 --delay 90 1
+  wait_until 5 iconic "$win"
+  check "  a double click on it iconifies it" iconic "$win"
+  restore_window "$win"
+  gsettings set org.gnome.shell enabled-extensions \
+    "['ubuntu-appindicators@ubuntu.com', '$GNOME_TEST_EXTENSION']"
+  wait_until 15 skips_taskbar "$win"
+  check "the extension switched on: the icon is in its tray for XEmbed icons, the entry goes" \
+    skips_taskbar "$win"
+  wait_until 10 has_box
+  read -r ix iy iw ih _ <<<"$(item_box)"
+  on_window "$win"
+  xdotool click --repeat 2 --delay 90 1
+  wait_until 5 hidden
+  check "  a double click on the window hides it to that tray" hidden
+  on_item
+  xdotool click 1
+  wait_until 5 viewable
+  check "  a click on the icon shows it" viewable
+  on_item
+  click_until 3 program_menu_shown
+  for ((i = 0; i < 8; i++)); do xdotool key Down; done
+  xdotool key Return
+  wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
+  wait "$app"
+  rc=$?
+  check "  Quit in the icon's menu ends the program (status $rc)" test "$rc" = 0
+  check "  nothing printed" test ! -s "$work/vanilla.log"
+fi
 echo "screenshots: $out/e2e-$desktop-icon.png $out/e2e-$desktop-menu.png"
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "support/appfixture.h"
 
 #include <QFile>
+#include <QGuiApplication>
 
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/errors.h"
+#include "platform/trayhost.h"
 
 namespace testsupport {
 namespace {
@@ -78,6 +80,10 @@ void ProgramFixture::WriteServerIni(int port1, int port2, const std::string& ext
 
 void ProgramFixture::Start() {
   platform::Application::CreateForm(frmMain);
+  // Without a display there is no tray: one stands in, as on the desktops the tests are about.
+  // On a real display the real one counts.
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+    frmMain->cicon.TrayWatch().SetAvailableForTesting(true);
   platform::Application::CreateForm(frmOptions);
 }
 
