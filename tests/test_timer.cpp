@@ -11,11 +11,11 @@ class TimerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  // Bounds from what the test's own clock knows: it starts after the timer, so the timer has
-  // run at least as long as the clock says.
+  // Bounds from the test's own clocks: one started after a count began has run no longer than
+  // the count, one started before it no shorter.
   void sameIntervalKeepsTheCount() {
     platform::Timer timer(10000);
-    QElapsedTimer sinceStart;
+    QElapsedTimer sinceStart;  // has run at most as long as the count
     sinceStart.start();
     QTest::qWait(150);
     timer.SetInterval(10000);
@@ -28,7 +28,7 @@ class TimerTest : public QObject {
   void newIntervalRestartsTheCount() {
     platform::Timer timer(10000);
     QTest::qWait(150);
-    QElapsedTimer sinceSet;
+    QElapsedTimer sinceSet;  // has run at least as long as the new count
     sinceSet.start();
     timer.SetInterval(10001);
     const std::int64_t remaining = timer.RemainingMs();
