@@ -91,7 +91,7 @@ class LifecycleTest : public QObject {
     QTRY_COMPARE(server_->Accepted(), 2);
 
     frmMain->ActivateNow();  // a later activation changes nothing
-    QTest::qWait(50);
+    QTest::qWait(300);       // time for the server's thread to take a connection
     QCOMPARE(server_->Accepted(), 2);
   }
 
@@ -217,33 +217,43 @@ class LifecycleTest : public QObject {
     QCoreApplication::postEvent(frmMain, new QEvent(QEvent::WindowActivate));
     QTimer::singleShot(700, [] { frmMain->close(); });
     QCOMPARE(Application::Run(), 0);
-    QTest::qWait(100);
+    QTest::qWait(300);  // time for the server's thread to take a connection
     QCOMPARE(server_->Accepted(), 2);
   }
 
   // A slow start: the first tick is already due when the loop starts, endpoint 1 accepts.
   // The first poll is the activation's own: the tick that fell due is dropped, as one at a
   // pump of a running poll is, and not made up afterwards. No tick sees FirstRun true, the
-  // start-up sound is never played, and the next tick comes when the timer's count says.
+  // start-up sound is never played, and the next tick comes when the timer's count says: one
+  // interval after the dropped one (at 4 s), not one interval after the loop started (5 s on).
   void tickDueAtStartIsDroppedForTheFirstActivation() {
     fx_->Write("online.wav", "RIFF");
-    fx_->Write("options.ini", "[Options]\nRefresh=1\n");
+    fx_->Write("options.ini", "[Options]\nRefresh=2\n");
+    QElapsedTimer beforeStart;  // has run at least as long as the timer
+    beforeStart.start();
     fx_->Start();
     std::vector<bool> firstRunAtTick;
-    std::vector<qint64> tickAt;
+    std::vector<qint64> tickAt;  // since the timer started, at least
+    std::vector<qint64> sinceRunAtTick;
     QElapsedTimer sinceRun;
     frmMain->Timer.OnTimer = [&](QObject* sender) {
       firstRunAtTick.push_back(FirstRun);
-      tickAt.push_back(sinceRun.elapsed());
+      tickAt.push_back(beforeStart.elapsed());
+      sinceRunAtTick.push_back(sinceRun.elapsed());
       frmMain->TimerTimer(sender);
+      QTimer::singleShot(0, frmMain, [] { frmMain->close(); });
     };
-    QTest::qSleep(1200);  // start-up takes longer than the interval: due at 1 s, then at 2 s
-    QTimer::singleShot(1500, [] { frmMain->close(); });
+    QTest::qSleep(3000);  // start-up takes longer than the interval: due at 2 s, then at 4 s
+    QTimer::singleShot(10000, frmMain, [] { frmMain->close(); });  // no tick at all
     sinceRun.start();
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(fx_->sound->Plays(), 0);
     QCOMPARE(firstRunAtTick, std::vector<bool>{false});
-    QVERIFY2(tickAt[0] >= 500 && tickAt[0] <= 1100, qPrintable(QString::number(tickAt[0])));
+    QVERIFY2(
+        tickAt[0] >= 4000 && sinceRunAtTick[0] < 2000,
+        qPrintable(QString("the tick came %1 ms after start-up began, %2 ms after the loop started")
+                       .arg(tickAt[0])
+                       .arg(sinceRunAtTick[0])));
   }
 
   // What an event handled at a pump leaves to RunSoon runs inside that pump, after the event's

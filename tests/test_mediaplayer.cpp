@@ -171,8 +171,10 @@ class MediaPlayerTest : public QObject {
     const QString sink = dir_.filePath("played.raw");
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", sink.toLocal8Bit());
-    qputenv("SDL_DISKAUDIODELAY", "0");
-    WriteWav(dir_.filePath("b.wav").toStdString(), 300);
+    // The disk device takes a buffer every 20 ms, about in real time: a Play that waited for
+    // the clip to end would take its two seconds.
+    qputenv("SDL_DISKAUDIODELAY", "20");
+    WriteWav(dir_.filePath("b.wav").toStdString(), 2000);
     platform::MediaPlayer mp;
     mp.FileName = dir_.filePath("b.wav").toStdString();
     mp.Open();
@@ -180,9 +182,9 @@ class MediaPlayerTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     mp.Play();
-    QVERIFY(clock.elapsed() < 100);
-    // 300 ms at 8000 one-byte samples a second; the device may convert to a wider format.
-    QTRY_VERIFY(QFileInfo(sink).size() >= 2400);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    // 2 s at 8000 one-byte samples a second; the device may convert to a wider format.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(sink).size() >= 16000, 20000);
     mp.Play();  // a clip that has ended starts again
     mp.Close();
     QVERIFY(!mp.IsOpen());
@@ -249,12 +251,13 @@ class MediaPlayerTest : public QObject {
     QVERIFY(boxes.isEmpty());
     QElapsedTimer clock;
     clock.start();
+    // Waiting for SDL would take the half minute.
     QCOMPARE(ErrorOf([&] { mp->Play(); }), QString());
-    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QVERIFY(mp->IsOpen());
     clock.restart();
     mp.reset();  // closes the player
-    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QTest::qWait(100);
     QVERIFY(boxes.isEmpty());
     platform::Application::SetMessageBoxHook({});

@@ -126,17 +126,22 @@ class OptionsTest : public QObject {
   void timerRestartsOnlyWhenIntervalChanges() {
     fx_->Write("options.ini", "[Options]\nRefresh=5\n");
     fx_->Start();
+    QElapsedTimer sinceStart;  // has run at most as long as the timer
+    sinceStart.start();
     QTest::qWait(300);
     OpenOptions();
     QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
     QCOMPARE(frmMain->Timer.Interval(), 5000u);
-    QVERIFY(frmMain->Timer.RemainingMs() <= 4700);
+    const std::int64_t waited = sinceStart.elapsed();
+    QVERIFY(frmMain->Timer.RemainingMs() <= 5000 - waited);
 
     OpenOptions();
     Type(frmOptions->redit, "6");
+    QElapsedTimer sinceOk;  // has run at least as long as the new count
+    sinceOk.start();
     QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
     QCOMPARE(frmMain->Timer.Interval(), 6000u);
-    QVERIFY(frmMain->Timer.RemainingMs() > 5800);
+    QVERIFY(frmMain->Timer.RemainingMs() >= 6000 - sinceOk.elapsed());
   }
 
   void zeroesReadFromFileAreShownThenLimitedByOk() {
@@ -146,10 +151,12 @@ class OptionsTest : public QObject {
     OpenOptions();
     QCOMPARE(frmOptions->tedit->text(), "0");
     QCOMPARE(frmOptions->redit->text(), "0");
+    QElapsedTimer sinceOk;
+    sinceOk.start();
     QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
     QCOMPARE(Timeout, 15);
     QCOMPARE(frmMain->Timer.Interval(), 5000u);
-    QVERIFY(frmMain->Timer.RemainingMs() > 4800);
+    QVERIFY(frmMain->Timer.RemainingMs() >= 5000 - sinceOk.elapsed());
   }
 
   // Cancel and the close box both hide the dialog without applying anything; the next showing

@@ -199,7 +199,7 @@ class PollTest : public QObject {
     frmMain->TimerTimer(nullptr);
     QCOMPARE(nested, 1);
     QTRY_COMPARE(up_->Accepted(), 2);
-    QTest::qWait(50);  // nothing was left over to run later
+    QTest::qWait(300);  // nothing was left over to run later (nor taken late by the server)
     QCOMPARE(up_->Accepted(), 2);
     QVERIFY(!Busy);
   }

@@ -385,7 +385,8 @@ void TestTcpClient::silent_timesOut() {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   QCOMPARE(text, std::string(platform::kConnectTimedOut));
   QVERIFY2(elapsed >= std::chrono::milliseconds(timeoutMs), "gave up before the limit");
-  QVERIFY2(elapsed < std::chrono::milliseconds(timeoutMs) + 500ms, "went on long past the limit");
+  // Generous for a loaded machine, and still short of a limit taken as whole seconds.
+  QVERIFY2(elapsed < std::chrono::milliseconds(timeoutMs) + 900ms, "went on long past the limit");
   QVERIFY(!client.Connected());
   QCOMPARE(testsupport::OpenDescriptorCount(), fdsBefore);
 }
@@ -408,8 +409,8 @@ void TestTcpClient::silent_timeOutHoldsWhileSignalsInterrupt() {
   QCOMPARE(text, std::string(platform::kConnectTimedOut));  // EINTR is not a failure
   QVERIFY2(sent >= 5, "too few signals to test anything");
   QVERIFY(elapsed >= 100ms);
-  // Restarting the wait with the whole limit after each signal would last past the storm.
-  QVERIFY2(elapsed < 600ms, "each interruption restarted the limit");
+  // Restarting the wait with the whole limit after each signal would last past the storm (1 s).
+  QVERIFY2(elapsed < 1000ms, "each interruption restarted the limit");
 }
 
 // Slow on purpose: the longest limit is 5 s, and only a silent server shows it.

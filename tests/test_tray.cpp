@@ -30,6 +30,10 @@ using testsupport::LoopbackServer;
 
 namespace {
 
+// Long enough for a started opener to have written its call (and the loopback server's thread
+// to have taken a connection), on a loaded machine.
+constexpr int kSpawnMs = 300;
+
 // Stands in for the desktop's URL opener: an xdg-open first on PATH that records each call.
 class Opener {
  public:
@@ -337,14 +341,16 @@ class TrayTest : public QObject {
                         "Link1=" + link.toStdString() + "\nLink2=http://two.test/r\n");
     fx_->Start();
     frmMain->iLink1->trigger();
-    QVERIFY(opener_->Opened().isEmpty());  // not from inside the menu
     if (opened.isEmpty()) {
-      QTest::qWait(0);
-      QCoreApplication::processEvents();
+      QTest::qWait(kSpawnMs);
+      QCOMPARE(opener_->Opened(), opened);
     } else {
+      // Not from inside the menu: no event is handled while sleeping, so only an opener that
+      // the trigger itself started could have written.
+      QTest::qSleep(kSpawnMs);
+      QVERIFY(opener_->Opened().isEmpty());
       QTRY_COMPARE(opener_->Opened(), opened);
     }
-    // Once link 2 has been opened, a call for link 1 would have been recorded too.
     frmMain->iLink2->trigger();
     QTRY_COMPARE(opener_->Opened(), opened + QStringList{"http://two.test/r"});
   }
@@ -363,7 +369,7 @@ class TrayTest : public QObject {
     frmMain->show();
     QTRY_COMPARE(server_->Accepted(), 2);  // the first poll
     frmMain->iServer->trigger();
-    QTest::qWait(100);
+    QTest::qWait(kSpawnMs);
     QVERIFY(frmMain->isVisible());
     QVERIFY(Boxes().isEmpty());
     QVERIFY(opener_->Opened().isEmpty());
@@ -486,7 +492,7 @@ class TrayTest : public QObject {
     });
     frmMain->TimerTimer(nullptr);
     QTRY_COMPARE(server_->Accepted(), 6);
-    QTest::qWait(200);
+    QTest::qWait(kSpawnMs);
     QCOMPARE(server_->Accepted(), 6);
   }
 
