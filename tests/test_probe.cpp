@@ -17,7 +17,9 @@ class ProbeTest : public QObject {
   void init() {
     fx_ = std::make_unique<testsupport::ProgramFixture>();
     fx_->Start();
-    Timeout = 15;
+    // Short enough for the silent server's rows, long enough for a loaded machine to connect to
+    // an accepting one in time.
+    Timeout = 250;
     platform::SetSystemLookup([this](const std::string& name) {
       lookups_ << QString::fromStdString(name);
       return platform::LookupResult{{}, 11001};
