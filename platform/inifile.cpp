@@ -124,10 +124,12 @@ std::string CutValue(std::string value, std::size_t limit) {
 }
 
 // The text of a settings file as the profile rules read it, whatever encoding the file is in:
-// UTF-8 as it is; 8-bit text in a code page as it is too (every code page here keeps ASCII,
-// and no byte of a double-byte character is a line end, "=", "[", ";" or a quote), its values
-// decoded when they are read; UTF-16 as UTF-8, with every code unit kept (see
-// text::Utf16ToUtf8).
+// UTF-8 as it is; 8-bit text in a code page as it is too, its values decoded when they are
+// read; UTF-16 as UTF-8, with every code unit kept (see text::Utf16ToUtf8). Every code page here
+// keeps ASCII, and no byte of a double-byte character is a line end, "=", ";" or a quote. In 932,
+// 936 and 950, "[" (0x5B) and "]" (0x5D) are valid second bytes, but a second byte never starts
+// a line, so it cannot open a section; a "]" among them ends a section name early: that name is
+// cut short, and with its lead byte (0x81 or above) kept it never equals an ASCII section name.
 struct DecodedText {
   text::Encoding encoding = text::Encoding::Utf8;
   int codePage = 0;
