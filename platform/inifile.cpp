@@ -124,10 +124,12 @@ std::string CutValue(std::string value, std::size_t limit) {
 }
 
 // The text of a settings file as the profile rules read it, whatever encoding the file is in:
-// UTF-8 as it is; 8-bit text in a code page as it is too (every code page here keeps ASCII,
-// and no byte of a double-byte character is a line end, "=", "[", ";" or a quote), its values
-// decoded when they are read; UTF-16 as UTF-8, with every code unit kept (see
-// text::Utf16ToUtf8).
+// UTF-8 as it is; 8-bit text in a code page as it is too, its values decoded when they are
+// read; UTF-16 as UTF-8, with every code unit kept (see text::Utf16ToUtf8). Every code page here
+// keeps ASCII, and no byte of a double-byte character is a line end, "=", ";" or a quote. In 932,
+// 936 and 950, "[" (0x5B) and "]" (0x5D) are valid second bytes, but a second byte never starts
+// a line, so it cannot open a section; a "]" among them ends a section name early: that name is
+// cut short, and with its lead byte (0x81 or above) kept it never equals an ASCII section name.
 struct DecodedText {
   text::Encoding encoding = text::Encoding::Utf8;
   int codePage = 0;
@@ -320,8 +322,15 @@ std::string NewText(const std::string& fileName, const std::string& old, std::st
 }
 
 // Writes `text` over the file's old bytes, then cuts off what is left of them, then syncs.
-// The room for a longer text is taken first, so that a full disk or a size limit refuses the
-// write before anything has changed.
+// The room for a longer text is taken first (beyond the file's end, its size unchanged), so that
+// a full disk or a size limit refuses the write before anything has changed. A crash at each
+// step leaves:
+// - while the room is taken: the old text, its size unchanged;
+// - during the write: the new text's first part over the old text;
+// - between the write and the truncate: the new text followed by the old text's last bytes when
+//   the new text is shorter, which the reader takes for further lines; the next write of a key
+//   keeps them, nothing else is lost;
+// - after the truncate: the new text, on disk once the sync is done.
 void RewriteInPlace(const std::string& fileName, const std::string& target, std::string_view text) {
   UniqueFd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.Get() < 0) Fail(fileName, std::strerror(errno));
@@ -329,7 +338,8 @@ void RewriteInPlace(const std::string& fileName, const std::string& target, std:
   if (::fstat(fd.Get(), &info) != 0) Fail(fileName, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) Fail(fileName, "it is not a regular file");
   const auto size = static_cast<off_t>(text.size());
-  if (size > info.st_size && ::fallocate(fd.Get(), 0, 0, size) != 0 && errno != EOPNOTSUPP) {
+  if (size > info.st_size && ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      errno != EOPNOTSUPP) {
     Fail(fileName, std::strerror(errno));
   }
   if (!WriteAll(fd.Get(), text)) Fail(fileName, std::strerror(errno));

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -24,26 +22,14 @@
 namespace platform {
 namespace {
 
-// Qt 6.4 puts its tray icons on the session bus as StatusNotifierItems when a host for those
-// is registered with the bus's StatusNotifierWatcher at the creation of its first tray icon,
-// and embeds them into an XEmbed tray otherwise; it asks once per process. The same question,
-// asked once at the same moment, tells which way our icon went.
-bool StatusNotifierHostRegistered() {
-  static const bool registered = [] {
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr ||
-        !bus.interface()->isServiceRegistered(watcher).value())
-      return false;
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return host.property("IsStatusNotifierHostRegistered").toBool();
-  }();
-  return registered;
-}
-
-// The bus connection Qt 6.4 opened for its StatusNotifierItem: one of its own per tray icon,
-// named "org.kde.StatusNotifierItem-PID-N" after the icon's number N in this process. A
-// disconnected one is returned when there is none.
+// The bus connection Qt 6.4 opened for its StatusNotifierItem when the icon was first shown: one
+// of its own per tray icon, named "org.kde.StatusNotifierItem-PID-N" after the icon's number N in
+// this process. A disconnected one is returned when there is none.
+//
+// Qt puts its tray icons on the session bus as StatusNotifierItems when a host for those was
+// registered with the bus's StatusNotifierWatcher at the creation of its first tray icon, and
+// embeds them into an XEmbed tray otherwise; it asks once per process. Whether it made the
+// connection tells which way our icon went, without asking the watcher a second time.
 QDBusConnection ItemConnection() {
   const QString pid = QString::number(QCoreApplication::applicationPid());
   QDBusConnection found(QStringLiteral("none"));
@@ -106,14 +92,15 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
     ArmExpiry();
   });
   qApp->installEventFilter(this);
-  if (StatusNotifierHostRegistered()) host_ = Host::StatusNotifier;
+  tray_->setIcon(icons_.Icon(iconIndex_));
+  tray_->show();
+  if (ItemConnection().isConnected()) host_ = Host::StatusNotifier;
   trayHost_ = new TrayHost(
       host_ == Host::StatusNotifier ? TrayHost::Kind::StatusNotifier : TrayHost::Kind::XEmbed,
       this);
   trayHost_->OnChanged = [this] { TrayChanged(); };
   TrayChanged();
   Refresh();
-  tray_->show();
 }
 
 bool TrayIcon::TrayAvailable() const {

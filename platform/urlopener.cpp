@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <thread>
 
 extern char** environ;
 
@@ -31,6 +30,8 @@ bool HasScheme(const std::string& address) {
 }  // namespace
 
 std::optional<std::string> OpenerArgument(const std::string& address) {
+  // A scheme begins with a letter, so HasScheme already refuses a leading "-"; the opener
+  // would take one for an option, so it is refused here as well, whatever HasScheme becomes.
   if (address.empty() || address[0] == '-' || !HasScheme(address)) return std::nullopt;
   std::string argument;
   argument.reserve(address.size());
@@ -46,16 +47,17 @@ std::optional<std::string> OpenerArgument(const std::string& address) {
 void OpenAddress(const std::string& address) {
   std::optional<std::string> argument = OpenerArgument(address);
   if (!argument) return;
-  // The bytes as read, as the only argument; found on PATH like any command.
+  // setsid -f starts xdg-open in a process of its own (found on PATH like any command, the
+  // bytes as read as its only argument) and ends at once: the opener, which may stay as long
+  // as the browser it started, is no child of ours, and nothing here waits for it.
+  std::string setsid = "setsid";
+  std::string fork = "-f";
   std::string program = "xdg-open";
-  char* argv[] = {program.data(), argument->data(), nullptr};
+  char* argv[] = {setsid.data(), fork.data(), program.data(), argument->data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
-  // Reaped whenever it ends (an opener may stay as long as the browser it started).
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  if (posix_spawnp(&pid, setsid.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace platform

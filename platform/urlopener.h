@@ -13,7 +13,9 @@ std::optional<std::string> OpenerArgument(const std::string& address);
 
 // Asks the desktop to open an address with its default action (a web page in the default
 // browser): xdg-open gets OpenerArgument(address) as its one argument, never through a shell.
-// Nothing is started when there is no argument. Failures are not reported.
+// The opener runs in a session of its own (started by util-linux's setsid -f) and is no child of
+// this process: no thread or child is left behind. Nothing is started when there is no
+// argument. Failures are not reported.
 void OpenAddress(const std::string& address);
 
 }  // namespace platform

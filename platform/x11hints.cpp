@@ -1,6 +1,7 @@
 #include "platform/x11hints.h"
 
 #include "platform/formplacement.h"
+#include "platform/synccounters.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -273,17 +274,9 @@ std::optional<std::uint32_t> ServerTime() {
     xcb_sync_list_system_counters_reply_t* list =
         xcb_sync_list_system_counters_reply(c, xcb_sync_list_system_counters(c), nullptr);
     if (list != nullptr) {
-      for (auto it = xcb_sync_list_system_counters_counters_iterator(list); it.rem > 0;
-           xcb_sync_systemcounter_next(&it)) {
-        // libxcb 1.15 points two bytes past the name (it takes the record's fixed part for 16
-        // bytes, not 14); later ones point at it. A 10-byte name is followed by 2 bytes of
-        // padding, so both places lie within the reply.
-        const char* name = xcb_sync_systemcounter_name(it.data);
-        if (xcb_sync_systemcounter_name_length(it.data) == 10 &&
-            (std::memcmp(name - 2, "SERVERTIME", 10) == 0 ||
-             std::memcmp(name, "SERVERTIME", 10) == 0))
-          counter = it.data->counter;
-      }
+      // The reply as libxcb received it: its 32-byte header and `length` 4-byte units.
+      counter = SystemCounterId(reinterpret_cast<const std::uint8_t*>(list),
+                                32 + 4 * static_cast<std::size_t>(list->length), "SERVERTIME");
       std::free(list);
     }
   }

@@ -7,11 +7,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +159,7 @@ class TestIniFile : public QObject {
   void writeKeepsTheFileEncoding();
   void writeWhereNoRenameCan_data();
   void writeWhereNoRenameCan();
+  void failedRewriteInPlaceKeepsTheOldText();
   void symbolicLinkIsFollowed();
   void linkToNothingCreatesTheFile_data();
   void linkToNothingCreatesTheFile();
@@ -731,6 +736,46 @@ void TestIniFile::writeWhereNoRenameCan() {
                                           ? QStringList{"options.ini", "other.ini"}
                                           : QStringList{"options.ini", "real.ini"};
   QCOMPARE(folder.Listing(), expectedListing);
+}
+
+// From here on, write(2) to any file but the standard ones fails with EIO.
+bool FailWritesToFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A rewrite in place (the file has a second name) whose write fails once the room for the longer
+// text is taken leaves what a crash at that moment would: the old text, at its old size.
+void TestIniFile::failedRewriteInPlaceKeepsTheOldText() {
+  Folder folder;
+  const QByteArray old = "[Options]\nTimeout=1\n";
+  folder.Write(old);
+  QVERIFY(::link(folder.File().c_str(), folder.File(QStringLiteral("other.ini")).c_str()) == 0);
+  const std::string name = folder.File();
+
+  const int status = RunInChild([&] {
+    if (!FailWritesToFiles()) return 2;
+    try {
+      IniFile(name).WriteString("Options", "Timeout", std::string(300, '7'));
+    } catch (const platform::Error&) {
+      return 0;
+    }
+    return 1;
+  });
+
+  QVERIFY2(WIFEXITED(status), "the writer did not end normally");
+  QCOMPARE(WEXITSTATUS(status), 0);  // 1: WriteString did not throw; 2: no seccomp here
+  QCOMPARE(folder.Read(), old);
+  QCOMPARE(folder.Read(QStringLiteral("other.ini")), old);
 }
 
 void TestIniFile::symbolicLinkIsFollowed() {

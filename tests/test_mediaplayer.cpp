@@ -3,17 +3,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -23,6 +25,9 @@
 #include "platform/sdlaudio.h"
 
 namespace {
+
+// The argument that makes the test program the child of threadThatCannotStartIsReported.
+constexpr char kThreadChild[] = "--thread-that-cannot-start";
 
 // A mono 8-bit WAV of `ms` milliseconds of a square wave at 8000 samples per second.
 void WriteWav(const std::string& path, int ms) {
@@ -192,34 +197,20 @@ class MediaPlayerTest : public QObject {
 
   // No thread can be started for the preparation (here: this user may start no more
   // processes): reported in the standard error box like any other failure, the player closed.
+  // In a process of its own, started afresh: the limit would hold this one too.
   void threadThatCannotStartIsReported() {
     const std::string path = dir_.filePath("e.wav").toStdString();
     WriteWav(path, 50);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      platform::Application::ResetForTesting();
-      QStringList boxes;
-      platform::Application::SetMessageBoxHook(
-          [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
-      platform::PrepareSdlSoundAfterStartUp(path);
-      platform::MediaPlayer mp;
-      mp.FileName = path;
-      mp.Open();
-      // Root may start any number; an ordinary user is held by the limit.
-      constexpr uid_t kUser = 65534;  // nobody
-      if (::geteuid() == 0 && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) ::_exit(3);
-      const rlimit none{0, 0};
-      if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
-      const QString due = ErrorOf([&] { mp.Play(); });  // starts the preparation
-      for (int i = 0; i < 20 && boxes.isEmpty(); ++i) QCoreApplication::processEvents();
-      const bool reported = due.isEmpty() && boxes.size() == 1 && !boxes[0].isEmpty();
-      ::_exit(reported && !mp.IsOpen() && ErrorOf([&] { mp.Play(); }) == "No MCI device open" ? 0
-                                                                                              : 1);
-    }
-    int status = 0;
-    QVERIFY(::waitpid(child, &status, 0) == child);
-    QVERIFY2(WIFEXITED(status), "the child did not end normally");
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kThreadChild), QString::fromStdString(path)});
+    QVERIFY(child.waitForStarted(5000));
+    const bool ended = child.waitForFinished(20000);
+    if (!ended) child.kill();  // the one this test started
+    QVERIFY2(ended, "the child did not end within 20 s");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
   }
 
   // A sound server that accepts and never answers holds SDL's start for half a minute: playing
@@ -228,6 +219,8 @@ class MediaPlayerTest : public QObject {
   void hungSoundServerHoldsNobody() {
     const std::string socketPath = dir_.filePath("pulse").toStdString();
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(server >= 0);
+    const auto closeServer = qScopeGuard([server] { ::close(server); });
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
@@ -269,5 +262,39 @@ class MediaPlayerTest : public QObject {
   QTemporaryDir dir_;
 };
 
-QTEST_GUILESS_MAIN(MediaPlayerTest)
+namespace {
+
+// threadThatCannotStartIsReported's child: a player whose preparation's thread cannot start.
+// Exits 0 when the failure was reported as it should be, 1 when not, 3 when the limit could not
+// be set.
+[[noreturn]] void ThreadThatCannotStart(const std::string& path) {
+  QStringList boxes;
+  platform::Application::SetMessageBoxHook(
+      [&](const platform::MessageBoxRequest& box) { boxes << box.text; });
+  platform::PrepareSdlSoundAfterStartUp(path);
+  platform::MediaPlayer mp;
+  mp.FileName = path;
+  mp.Open();
+  // Root may start any number; an ordinary user is held by the limit.
+  constexpr uid_t kUser = 65534;  // nobody
+  if (::geteuid() == 0 && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) ::_exit(3);
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+  const QString due = ErrorOf([&] { mp.Play(); });  // starts the preparation
+  for (int i = 0; i < 20 && boxes.isEmpty(); ++i) QCoreApplication::processEvents();
+  const bool reported = due.isEmpty() && boxes.size() == 1 && !boxes[0].isEmpty();
+  // _exit: the player is not closed on the way out, as the test's own process would not be.
+  ::_exit(reported && !mp.IsOpen() && ErrorOf([&] { mp.Play(); }) == "No MCI device open" ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], kThreadChild) == 0) ThreadThatCannotStart(argv[2]);
+  MediaPlayerTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_mediaplayer.moc"

@@ -15,6 +15,9 @@
 //   tray_tool click LABEL [GOFILE] send "clicked" to the menu entry with that label; with GOFILE,
 //                                  read the menu first, print "ready", and send it once GOFILE
 //                                  exists (at most a minute later)
+//   tray_tool watcher SECONDS      own org.kde.StatusNotifierWatcher on the session bus and say a
+//                                  host is registered, with no host behind it; print "ready"
+//                                  once the name is owned; stop after SECONDS
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -24,6 +27,7 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -197,6 +201,50 @@ void WriteFile(const QString& file, const QByteArray& text) {
   f.rename(file);
 }
 
+// A StatusNotifierWatcher that says a host is registered and takes every item's registration.
+class FakeWatcher : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString& /*path*/) const override {
+    return R"(<interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+</interface>
+)";
+  }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+    if (m.member() == "Get" || m.member() == "GetAll") {
+      const QVariant registered = QVariant::fromValue(QDBusVariant(true));
+      if (m.member() == "Get") {
+        bus.send(m.createReply(registered));
+      } else {
+        bus.send(m.createReply(QVariantMap{{"IsStatusNotifierHostRegistered", true},
+                                           {"RegisteredStatusNotifierItems", QStringList{}},
+                                           {"ProtocolVersion", 0}}));
+      }
+      return true;
+    }
+    if (m.member() == "RegisterStatusNotifierItem" || m.member() == "RegisterStatusNotifierHost") {
+      bus.send(m.createReply());
+      return true;
+    }
+    return false;
+  }
+};
+
+int Watcher(int seconds) {
+  FakeWatcher watcher;
+  if (!Bus().registerVirtualObject("/StatusNotifierWatcher", &watcher) ||
+      !Bus().registerService("org.kde.StatusNotifierWatcher"))
+    return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+  return QCoreApplication::exec();
+}
+
 int Listen(int seconds, const QString& portFile, const QString& countFile, const QString& goFile) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -250,6 +298,7 @@ int main(int argc, char** argv) {
 
   if (cmd == "listen" && (args.size() == 4 || args.size() == 5))
     return Listen(args[1].toInt(), args[2], args[3], args.value(4));
+  if (cmd == "watcher" && args.size() == 2) return Watcher(args[1].toInt());
   if (cmd == "item") {
     std::printf("%s\n", qPrintable(Item()));
     return 0;
@@ -329,6 +378,6 @@ int main(int argc, char** argv) {
       stderr,
       "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
       "icon-sizes | title | "
-      "activate N GAP_MS | menu | click LABEL [GOFILE]\n");
+      "activate N GAP_MS | menu | click LABEL [GOFILE] | watcher SECONDS\n");
   return 2;
 }
