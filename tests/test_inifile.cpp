@@ -26,6 +26,7 @@
 #include "platform/errors.h"
 #include "platform/inifile.h"
 #include "platform/textencoding.h"
+#include "support/envscope.h"
 
 using platform::IniFile;
 
@@ -110,15 +111,6 @@ QByteArray Utf16(const QString& text, bool bigEndian = false) {
   }
   return out;
 }
-
-// The locale the code page is taken from, for the length of a test.
-class LocaleScope {
- public:
-  explicit LocaleScope(const QByteArray& locale) { qputenv("LC_ALL", locale); }
-  ~LocaleScope() { qunsetenv("LC_ALL"); }
-  LocaleScope(const LocaleScope&) = delete;
-  LocaleScope& operator=(const LocaleScope&) = delete;
-};
 
 }  // namespace
 
@@ -253,7 +245,7 @@ void TestIniFile::readEncodings() {
   QFETCH(QByteArray, locale);
   QFETCH(QByteArray, content);
   QFETCH(QString, expected);
-  const LocaleScope scope(locale);
+  const EnvScope scope("LC_ALL", locale);  // the locale the code page is taken from
   Folder folder;
   folder.Write(content);
   const IniFile ini(folder.File());
@@ -635,7 +627,7 @@ void TestIniFile::writeKeepsTheFileEncoding() {
   QFETCH(QByteArray, before);
   QFETCH(QByteArray, after);
   QFETCH(QByteArray, refused);
-  const LocaleScope scope(locale);
+  const EnvScope scope("LC_ALL", locale);  // the locale the code page is taken from
   Folder folder;
   folder.Write(before);
   IniFile ini(folder.File());
