@@ -49,8 +49,8 @@ std::string Missing(const SettingsPlaces& places) {
 }  // namespace
 
 int RunCheck() {
-  const SettingsPlaces places = CurrentPlaces();
-  const std::string serverFile = FindSettingsFile(places.serverFolders, settings::kServerFile);
+  const SettingsPlaces& places = Places;
+  const std::string serverFile = ServerFilePath();
   const std::string problem =
       platform::FileExists(serverFile) ? Unreadable(serverFile) : Missing(places);
   if (!problem.empty()) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/apppath.h"
+#include "app/globals.h"
 #include "config/settings.h"
 #include "platform/files.h"
 
@@ -102,15 +103,13 @@ std::string FindSettingsFile(const std::vector<std::string>& folders, const std:
   return folders.empty() ? name : folders.front() + name;
 }
 
-SettingsPlaces CurrentPlaces() {
-  if (const auto test = AppPathForTesting()) return {*test, {*test}, {*test}};
-  return PlacesOf(BuildLayout(), SettingsEnvironment::FromProcess());
+void FindPlaces() {
+  const auto test = AppPathForTesting();
+  Places = test ? SettingsPlaces{*test, {*test}, {*test}}
+                : PlacesOf(BuildLayout(), SettingsEnvironment::FromProcess());
+  SoundFile = FindSettingsFile(Places.soundFolders, settings::kSoundFile);
 }
 
 std::string ServerFilePath() {
-  return FindSettingsFile(CurrentPlaces().serverFolders, settings::kServerFile);
-}
-
-std::string SoundFilePath() {
-  return FindSettingsFile(CurrentPlaces().soundFolders, settings::kSoundFile);
+  return FindSettingsFile(Places.serverFolders, settings::kServerFile);
 }

@@ -38,9 +38,8 @@ std::optional<std::string> FileInFolder(const std::string& folder, const std::st
 // The first of `folders` holding `name`; the first folder + name when none does.
 std::string FindSettingsFile(const std::vector<std::string>& folders, const std::string& name);
 
-// The places of this process: those of BuildLayout() and the environment, or, while a test has
-// set an AppPath, that folder for everything.
-SettingsPlaces CurrentPlaces();
-// Where this process reads server.ini and plays online.wav from.
+// Sets Places and SoundFile (app/globals.h) once, at start-up: the places of BuildLayout() and
+// the environment, or, while a test has set an AppPath, that folder for everything.
+void FindPlaces();
+// Where this process reads server.ini from: the first of Places' server folders holding one.
 std::string ServerFilePath();
-std::string SoundFilePath();

@@ -5,7 +5,6 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
-#include "app/settingsfolder.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -59,7 +58,7 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFilePath()) && !FirstRun)
+    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFile) && !FirstRun)
       MP.Play();
   }
 }
