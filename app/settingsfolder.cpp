@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,6 +15,10 @@
 #ifndef OMBRIVO_INSTALLED_LAYOUT
 #define OMBRIVO_INSTALLED_LAYOUT 0
 #endif
+// The folder the example server.ini is installed in, without its "ombrivo/".
+#ifndef OMBRIVO_CONFIG_DIR
+#define OMBRIVO_CONFIG_DIR "/etc/xdg"
+#endif
 // The data folder relative to the program's folder, in the installed layout.
 #ifndef OMBRIVO_DATA_FROM_BIN
 #define OMBRIVO_DATA_FROM_BIN "../share/ombrivo/"
@@ -22,6 +27,7 @@
 namespace {
 
 constexpr std::string_view kAppFolder = "ombrivo/";
+constexpr const char* kDefaultConfigDirs = "/etc/xdg";
 
 bool Absolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
@@ -56,6 +62,7 @@ SettingsEnvironment SettingsEnvironment::FromProcess() {
   }
   env.configHome = Env("XDG_CONFIG_HOME");
   env.configDirs = Env("XDG_CONFIG_DIRS");
+  env.builtConfigDir = OMBRIVO_CONFIG_DIR;
   return env;
 }
 
@@ -75,13 +82,23 @@ SettingsPlaces PlacesOf(Layout layout, const SettingsEnvironment& env) {
   places.folder = Join(configHome, kAppFolder);
   places.serverFolders = {places.folder};
   // Unset or empty: /etc/xdg; entries that are not absolute are left out.
-  const std::string dirs = env.configDirs.empty() ? std::string("/etc/xdg") : env.configDirs;
+  const std::string dirs =
+      env.configDirs.empty() ? std::string(kDefaultConfigDirs) : env.configDirs;
   for (std::size_t start = 0; start <= dirs.size();) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     const std::string dir = dirs.substr(start, end - start);
     if (Absolute(dir)) places.serverFolders.push_back(Join(dir, kAppFolder));
     start = end + 1;
+  }
+  // A build for another prefix than /usr installs its example where the default list does
+  // not look. The default folder itself is left to XDG_CONFIG_DIRS, which may leave it out.
+  if (Absolute(env.builtConfigDir)) {
+    std::string built = Join(env.builtConfigDir, kAppFolder);
+    if (built != Join(kDefaultConfigDirs, kAppFolder) &&
+        std::find(places.serverFolders.begin(), places.serverFolders.end(), built) ==
+            places.serverFolders.end())
+      places.serverFolders.push_back(std::move(built));
   }
   places.soundFolders = {places.folder};
   const std::string bin = AppPathOf(env.executable);
