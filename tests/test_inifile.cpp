@@ -371,12 +371,15 @@ void TestIniFile::fileOverTheSizeLimitIsIgnored() {
     QVERIFY(::truncate(folder.File().c_str(), static_cast<off_t>(size)) == 0);
   };
   IniFile ini(folder.File());
+  QCOMPARE(ini.ReadProblem(), std::string("No such file or directory"));
 
   make(IniFile::MaxFileSize);
   QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("v"));
+  QCOMPARE(ini.ReadProblem(), std::string());
 
   make(IniFile::MaxFileSize + 1);
   QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("default"));
+  QCOMPARE(ini.ReadProblem(), std::string("it is larger than 64 MiB"));
   QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Key", "w"));
   QCOMPARE(QFileInfo(folder.Path()).size(), qint64(IniFile::MaxFileSize + 1));
   QVERIFY(folder.Read().startsWith(head));
@@ -408,7 +411,8 @@ void TestIniFile::nonRegularFiles() {
   const int status = RunInChild([&] {
     const IniFile ini(name);
     return ini.ReadString("Options", "Key", "default") == "default" &&
-                   ini.ReadInteger("Options", "Key", 7) == 7
+                   ini.ReadInteger("Options", "Key", 7) == 7 &&
+                   ini.ReadProblem() == "it is not a regular file"
                ? 0
                : 1;
   });
