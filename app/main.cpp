@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   if (const auto status = AnswerCommandLine(argc, argv)) return *status;
   SingleCopy copy(Places.folder);
   if (copy.HandedOver()) return 0;
+  if (copy.Unanswered()) return 1;
   // Loading the sound system takes a good part of the start-up: it is done once the first
   // poll has run. FormCreate opens the sound as always.
   platform::PrepareSdlSoundAfterStartUp(SoundFile);
