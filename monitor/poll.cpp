@@ -52,6 +52,8 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   hint += QStringLiteral("\r\n") + HintLine(Server.Name2, s2);
 
   cicon.SetHint(hint);
+  UpdateSpokenStatus(QString::fromLatin1(LookOf(Result(s1)).text),
+                     QString::fromLatin1(LookOf(Result(s2)).text));
 
   // The tray picture is the only memory of endpoint 1's state.
   const int picture = s1 ? kImgOnline : kImgOffline;
