@@ -8,11 +8,8 @@
 set -u
 ombrivo=$1 tool=$2
 source "$(dirname "$0")/../scripts/lib/common.sh"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-begin_test
-mkdir "$work/dir"
-cp "$ombrivo" "$work/dir/ombrivo"
+begin_portable_test "$ombrivo"
 printf '[Server]\nPort1=1\nPort2=1\n' >"$work/dir/server.ini"
 
 "$tool" serve 0 /dev/null silent >"$work/silent.port" 2>/dev/null &
