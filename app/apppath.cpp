@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "app/settingsfolder.h"
-
 namespace {
 std::optional<std::string>& Override() {
   static std::optional<std::string> path;
@@ -14,10 +12,6 @@ std::optional<std::string>& Override() {
 std::string AppPathOf(const std::string& executable) {
   const auto cut = executable.find_last_of('/');
   return cut == std::string::npos ? std::string() : executable.substr(0, cut + 1);
-}
-
-std::string CurrentAppPath() {
-  return CurrentPlaces().folder;
 }
 
 void SetAppPathForTesting(std::string path) {

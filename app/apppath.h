@@ -7,9 +7,7 @@
 // "/opt/ombrivo/"); empty when the path has no separator.
 std::string AppPathOf(const std::string& executable);
 
-// The settings folder of this build's layout (app/settingsfolder.h): beside the running
-// executable, or the user's config folder. Tests may point it elsewhere (empty: the real one
-// again).
-std::string CurrentAppPath();
+// Tests may point the settings folder of this build's layout (app/settingsfolder.h) elsewhere,
+// for FindPlaces (empty: the real one again).
 void SetAppPathForTesting(std::string path);
 std::optional<std::string> AppPathForTesting();

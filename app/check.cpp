@@ -1,12 +1,6 @@
 #include "app/check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/globals.h"
@@ -22,19 +16,10 @@ namespace {
 
 constexpr int kUnknown = 3;
 
-// Why `path` cannot be read as a settings file, or empty when it can.
+// Why `path` cannot be read as a settings file, as every read of it finds, or empty when it can.
 std::string Unreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
-  struct stat st {};
-  std::string why;
-  char byte;
-  if (::fstat(fd, &st) != 0 || ::read(fd, &byte, st.st_size > 0 ? 1 : 0) < 0)
-    why = "cannot read " + path + ": " + std::strerror(errno);
-  else if (static_cast<std::size_t>(st.st_size) > platform::IniFile::MaxFileSize)
-    why = path + " is larger than " + std::to_string(platform::IniFile::MaxFileSize >> 20) + " MiB";
-  ::close(fd);
-  return why;
+  const std::string why = platform::IniFile(path).ReadProblem();
+  return why.empty() ? why : "cannot read " + path + ": " + why;
 }
 
 std::string Missing(const SettingsPlaces& places) {
@@ -49,8 +34,8 @@ std::string Missing(const SettingsPlaces& places) {
 }  // namespace
 
 int RunCheck() {
-  const SettingsPlaces places = CurrentPlaces();
-  const std::string serverFile = FindSettingsFile(places.serverFolders, settings::kServerFile);
+  const SettingsPlaces& places = Places;
+  const std::string serverFile = ServerFilePath();
   const std::string problem =
       platform::FileExists(serverFile) ? Unreadable(serverFile) : Missing(places);
   if (!problem.empty()) {

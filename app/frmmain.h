@@ -101,13 +101,17 @@ class TfrmMain : public platform::Form {
   // With no tray to open it from, the tray menu opens on the window itself; true when it did.
   bool FormContextPopup(QObject* Sender, QPoint MousePos);
   // Sets a text of the window; the text takes the width it needs and the window grows with it.
-  // The window's accessible name and description say both lines (SpokenStatus).
   void SetCaption(QLabel* label, const QString& text);
+  // The window's accessible name and description say both names and the results `status1` and
+  // `status2` (SpokenStatus), or the last results given when called without them. Set once per
+  // poll, when both results are in, and after ReadIni: each change is one announcement.
+  void UpdateSpokenStatus(const QString& status1, const QString& status2);
+  void UpdateSpokenStatus();
 
  private:
   void CreateWindowContent();  // ui/statuswindow.cpp
   void CreatePopupMenu();      // ui/traymenu.cpp
   void FitToContent();         // ui/statuswindow.cpp
-  void UpdateSpokenStatus();   // ui/statuswindow.cpp
   bool alphaBlend_ = true;
+  QString spoken1_, spoken2_;  // the last results given to UpdateSpokenStatus
 };

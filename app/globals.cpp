@@ -2,6 +2,8 @@
 
 TServerInfo Server;
 std::string AppPath;
+SettingsPlaces Places;
+std::string SoundFile;
 std::int32_t Timeout = 0;
 bool PlaySound = false;
 bool ProbeOk = false;
@@ -16,6 +18,8 @@ TfrmOptions* frmOptions = nullptr;
 void ResetGlobalsToLoadValues() {
   Server = TServerInfo{};
   AppPath.clear();
+  Places = SettingsPlaces{};
+  SoundFile.clear();
   Timeout = 0;
   PlaySound = false;
   ProbeOk = false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settingsfolder.h"
+
 class TfrmMain;
 class TfrmOptions;
 
@@ -21,7 +23,9 @@ struct TServerInfo {
 
 // The program's shared state. Touched only from the GUI thread.
 extern TServerInfo Server;
-extern std::string AppPath;        // folder of the executable, with its trailing '/'
+extern std::string AppPath;        // the settings folder (options.ini), with its trailing '/'
+extern SettingsPlaces Places;      // where the settings and the sound are looked for
+extern std::string SoundFile;      // the sound played when endpoint 1 comes online
 extern std::int32_t Timeout;       // connect time limit of every probe, ms
 extern bool PlaySound;             // play online.wav when endpoint 1 comes online
 extern bool ProbeOk;               // result of the probe under way

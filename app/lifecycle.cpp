@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/apppath.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "app/settingsfolder.h"
@@ -16,15 +15,14 @@ void TfrmMain::FormCreate(QObject* /*Sender*/) {
   Application::SetTitle(QStringLiteral("Ombrivo"));
   RefuseCount = RefuseGraceLimit;
   RefuseCount2 = RefuseGraceLimit;
-  AppPath = CurrentAppPath();
+  AppPath = Places.folder;
   ReadIni();
   // Asked to end while ReadIni's box was open: the close query has run and closed the sound
   // device; nothing is opened after it.
   if (Application::Terminated()) return;
 
-  const std::string sound = SoundFilePath();
-  if (platform::FileExists(sound)) {
-    MP.FileName = sound;
+  if (platform::FileExists(SoundFile)) {
+    MP.FileName = SoundFile;
     try {
       MP.Open();
     } catch (const std::exception& e) {

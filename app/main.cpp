@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "app/apppath.h"
 #include "app/check.h"
 #include "app/frmmain.h"
 #include "app/globals.h"
@@ -68,12 +67,14 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  FindPlaces();
   if (const auto status = AnswerCommandLine(argc, argv)) return *status;
-  SingleCopy copy(CurrentAppPath());
+  SingleCopy copy(Places.folder);
   if (copy.HandedOver()) return 0;
+  if (copy.Unanswered()) return 1;
   // Loading the sound system takes a good part of the start-up: it is done once the first
   // poll has run. FormCreate opens the sound as always.
-  platform::PrepareSdlSoundAfterStartUp(SoundFilePath());
+  platform::PrepareSdlSoundAfterStartUp(SoundFile);
   // Chosen on the command line, not in the environment, so that programs started from here
   // (the web browser) make their own choice.
   const platform::SessionEnvironment env = platform::SessionEnvironment::FromProcess();

@@ -3,15 +3,21 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 #include "app/apppath.h"
+#include "app/globals.h"
 #include "config/settings.h"
 #include "platform/files.h"
 
 #ifndef OMBRIVO_INSTALLED_LAYOUT
 #define OMBRIVO_INSTALLED_LAYOUT 0
+#endif
+// The folder the example server.ini is installed in, without its "ombrivo/".
+#ifndef OMBRIVO_CONFIG_DIR
+#define OMBRIVO_CONFIG_DIR "/etc/xdg"
 #endif
 // The data folder relative to the program's folder, in the installed layout.
 #ifndef OMBRIVO_DATA_FROM_BIN
@@ -21,6 +27,7 @@
 namespace {
 
 constexpr std::string_view kAppFolder = "ombrivo/";
+constexpr const char* kDefaultConfigDirs = "/etc/xdg";
 
 bool Absolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
@@ -55,6 +62,7 @@ SettingsEnvironment SettingsEnvironment::FromProcess() {
   }
   env.configHome = Env("XDG_CONFIG_HOME");
   env.configDirs = Env("XDG_CONFIG_DIRS");
+  env.builtConfigDir = OMBRIVO_CONFIG_DIR;
   return env;
 }
 
@@ -74,13 +82,23 @@ SettingsPlaces PlacesOf(Layout layout, const SettingsEnvironment& env) {
   places.folder = Join(configHome, kAppFolder);
   places.serverFolders = {places.folder};
   // Unset or empty: /etc/xdg; entries that are not absolute are left out.
-  const std::string dirs = env.configDirs.empty() ? std::string("/etc/xdg") : env.configDirs;
+  const std::string dirs =
+      env.configDirs.empty() ? std::string(kDefaultConfigDirs) : env.configDirs;
   for (std::size_t start = 0; start <= dirs.size();) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     const std::string dir = dirs.substr(start, end - start);
     if (Absolute(dir)) places.serverFolders.push_back(Join(dir, kAppFolder));
     start = end + 1;
+  }
+  // A build for another prefix than /usr installs its example where the default list does
+  // not look. The default folder itself is left to XDG_CONFIG_DIRS, which may leave it out.
+  if (Absolute(env.builtConfigDir)) {
+    std::string built = Join(env.builtConfigDir, kAppFolder);
+    if (built != Join(kDefaultConfigDirs, kAppFolder) &&
+        std::find(places.serverFolders.begin(), places.serverFolders.end(), built) ==
+            places.serverFolders.end())
+      places.serverFolders.push_back(std::move(built));
   }
   places.soundFolders = {places.folder};
   const std::string bin = AppPathOf(env.executable);
@@ -102,15 +120,13 @@ std::string FindSettingsFile(const std::vector<std::string>& folders, const std:
   return folders.empty() ? name : folders.front() + name;
 }
 
-SettingsPlaces CurrentPlaces() {
-  if (const auto test = AppPathForTesting()) return {*test, {*test}, {*test}};
-  return PlacesOf(BuildLayout(), SettingsEnvironment::FromProcess());
+void FindPlaces() {
+  const auto test = AppPathForTesting();
+  Places = test ? SettingsPlaces{*test, {*test}, {*test}}
+                : PlacesOf(BuildLayout(), SettingsEnvironment::FromProcess());
+  SoundFile = FindSettingsFile(Places.soundFolders, settings::kSoundFile);
 }
 
 std::string ServerFilePath() {
-  return FindSettingsFile(CurrentPlaces().serverFolders, settings::kServerFile);
-}
-
-std::string SoundFilePath() {
-  return FindSettingsFile(CurrentPlaces().soundFolders, settings::kSoundFile);
+  return FindSettingsFile(Places.serverFolders, settings::kServerFile);
 }

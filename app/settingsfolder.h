@@ -10,9 +10,10 @@
 // Portable: everything beside the program. Installed (the package): the settings folder is
 // $XDG_CONFIG_HOME/ombrivo/ (~/.config/ombrivo/ when XDG_CONFIG_HOME is unset or not absolute);
 // server.ini is read from there, else from the first ombrivo/server.ini in $XDG_CONFIG_DIRS
-// (/etc/xdg when unset or empty); online.wav is taken from there, else from the program's data
-// folder (share/ombrivo/ beside its bin/). options.ini is read and written in the settings
-// folder in both.
+// (/etc/xdg when unset or empty), last in the config folder of the prefix built for
+// (SettingsEnvironment) when that is another and those do not name it; online.wav is taken from
+// there, else from the program's data folder (share/ombrivo/ beside its bin/). options.ini is read
+// and written in the settings folder in both.
 enum class Layout { Portable, Installed };
 Layout BuildLayout();
 
@@ -22,6 +23,9 @@ struct SettingsEnvironment {
   std::string home;        // the user's home folder
   std::string configHome;  // $XDG_CONFIG_HOME, as set
   std::string configDirs;  // $XDG_CONFIG_DIRS, as set
+  // The xdg folder of the prefix this program was built for (its sysconfdir's xdg/), where
+  // the example server.ini is installed: /etc/xdg for /usr, /usr/local/etc/xdg for /usr/local.
+  std::string builtConfigDir;
   static SettingsEnvironment FromProcess();
 };
 
@@ -38,9 +42,8 @@ std::optional<std::string> FileInFolder(const std::string& folder, const std::st
 // The first of `folders` holding `name`; the first folder + name when none does.
 std::string FindSettingsFile(const std::vector<std::string>& folders, const std::string& name);
 
-// The places of this process: those of BuildLayout() and the environment, or, while a test has
-// set an AppPath, that folder for everything.
-SettingsPlaces CurrentPlaces();
-// Where this process reads server.ini and plays online.wav from.
+// Sets Places and SoundFile (app/globals.h) once, at start-up: the places of BuildLayout() and
+// the environment, or, while a test has set an AppPath, that folder for everything.
+void FindPlaces();
+// Where this process reads server.ini from: the first of Places' server folders holding one.
 std::string ServerFilePath();
-std::string SoundFilePath();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app/frmmain.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr const char* kLockFile = ".ombrivo.lock";
 constexpr const char* kShowRequest = "show\n";
-// How long a later start waits for a copy that holds the lock but does not answer yet (it has
-// just started, or it is stuck).
+// How long a later start waits for a copy that holds the lock but does not answer yet: it has
+// just taken the lock and is about to listen, or it is stuck.
 constexpr auto kAnswerWait = std::chrono::seconds(10);
 
 // The installed layout's settings folder is made here, at its first use.
@@ -33,38 +34,53 @@ FileLock TakeLock(const std::string& folder) {
 
 SingleCopy::SingleCopy(const std::string& folder) : lock_(TakeLock(folder)) {
   const std::string real = platform::RealFolder(folder);
-  socket_ =
+  const std::string socket =
       platform::PrivateSocketPath("ombrivo-" + platform::StableName(real.empty() ? folder : real));
   const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-  while (lock_.Status() != FileLock::State::Held) {
-    if (platform::SendToLocalSocket(socket_, kShowRequest)) {
+  while (lock_.Status() == FileLock::State::Busy) {
+    if (platform::SendToLocalSocket(socket, kShowRequest)) {
       handedOver_ = true;
       return;
     }
-    // No lock to be had (a read-only folder), or another user's copy: nobody to wait for.
-    if (lock_.Status() == FileLock::State::Unavailable) return;
+    // Another user's copy: it answers on a socket of its own, this one runs beside it.
     const long holder = lock_.HolderUid();
-    if (holder >= 0 && holder != static_cast<long>(::getuid())) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (holder >= 0 && holder != static_cast<long>(::getuid())) break;
+    // A copy that holds the lock listens from its first moments: one that does not answer
+    // within the wait never will (it is stuck, or has no socket to listen on).
+    if (socket.empty() || std::chrono::steady_clock::now() >= deadline) {
+      const long pid = lock_.HolderPid();
+      const std::string which = pid > 0 ? " (PID " + std::to_string(pid) + ")" : "";
       std::fprintf(stderr,
-                   "ombrivo: another copy holds %s%s but does not answer; starting anyway\n",
-                   folder.c_str(), kLockFile);
+                   "ombrivo: a copy with the settings folder %s is already running%s but does "
+                   "not answer; no second copy is started\n",
+                   folder.c_str(), which.c_str());
+      unanswered_ = true;
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     lock_ = TakeLock(folder);
   }
+  // The lock is ours, or none is to be had (a read-only folder, another user's copy): later starts
+  // are answered from here on, their connections waiting until the event loop reads them.
+  if (lock_.Status() == FileLock::State::Unavailable &&
+      platform::SendToLocalSocket(socket, kShowRequest)) {
+    handedOver_ = true;
+    return;
+  }
+  listener_ = platform::LocalListener::Listen(socket);
+  if (!listener_.Ok())
+    std::fprintf(stderr, "ombrivo: later starts cannot reach this copy (no local socket)\n");
 }
 
 SingleCopy::~SingleCopy() = default;
 
 void SingleCopy::AnswerLaterStarts() {
+  if (!listener_.Ok()) return;
   server_ = std::make_unique<platform::LocalServer>();
   server_->OnMessage = [](const QByteArray& message) {
     // Until the first activation the window is being shown anyway.
     if (message != "show" || frmMain == nullptr || FirstRun) return;
     platform::Application::Guard([] { frmMain->N1Click(nullptr); });
   };
-  if (!server_->Listen(socket_))
-    std::fprintf(stderr, "ombrivo: later starts cannot reach this copy (no local socket)\n");
+  server_->Listen(std::move(listener_));
 }

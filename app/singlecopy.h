@@ -15,20 +15,26 @@ class LocalServer;
 // users, run side by side.
 class SingleCopy {
  public:
-  // Takes the folder's lock, before the application object exists. Held elsewhere, it asks
-  // the copy holding it to show its window (waiting a little for a copy that is just starting).
+  // Takes the folder's lock and, when it is this copy's, listens on the socket at once, before
+  // the application object exists. Held elsewhere, it asks the copy holding it to show its
+  // window (waiting a little for a copy that is just starting).
   explicit SingleCopy(const std::string& folder);
   ~SingleCopy();
 
   // True when the running copy has been asked: this start ends with exit status 0.
   bool HandedOver() const { return handedOver_; }
+  // True when a copy holds the lock but cannot be asked (it has been told on standard error):
+  // this start ends with a status that is not 0.
+  bool Unanswered() const { return unanswered_; }
 
-  // Answers later starts from now on; needs the application object.
+  // Reads the later starts' requests from now on, those made meanwhile first; needs the
+  // application object.
   void AnswerLaterStarts();
 
  private:
   platform::FileLock lock_;
-  std::string socket_;
+  platform::LocalListener listener_;
   bool handedOver_ = false;
+  bool unanswered_ = false;
   std::unique_ptr<platform::LocalServer> server_;
 };

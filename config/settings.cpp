@@ -70,6 +70,7 @@ void TfrmMain::ReadIni() {
   SetCaption(Label1, Text(Server.Name1 + ":"));
   SetCaption(Label2, Text(Server.Name2 + ":"));
   SetMenuCaption(iServer, Text(Server.Title));
+  UpdateSpokenStatus();
 
   if (!platform::FileExists(serverFile)) {
     platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),

@@ -5,7 +5,6 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
-#include "app/settingsfolder.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
 #include "platform/files.h"
@@ -53,13 +52,15 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   hint += QStringLiteral("\r\n") + HintLine(Server.Name2, s2);
 
   cicon.SetHint(hint);
+  UpdateSpokenStatus(QString::fromLatin1(LookOf(Result(s1)).text),
+                     QString::fromLatin1(LookOf(Result(s2)).text));
 
   // The tray picture is the only memory of endpoint 1's state.
   const int picture = s1 ? kImgOnline : kImgOffline;
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFilePath()) && !FirstRun)
+    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFile) && !FirstRun)
       MP.Play();
   }
 }

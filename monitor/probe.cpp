@@ -8,13 +8,6 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 
-namespace {
-
-// The grace counter of the endpoint under probe, which a connection resets.
-std::int32_t* g_probeGrace = nullptr;
-
-}  // namespace
-
 bool TfrmMain::Check(const std::string& host, std::int32_t port, std::int32_t& refuseCount) {
   return ProbeEndpoint(TCP, host, port, refuseCount);
 }
@@ -22,11 +15,12 @@ bool TfrmMain::Check(const std::string& host, std::int32_t port, std::int32_t& r
 bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32_t port,
                    std::int32_t& refuseCount) {
   ProbeOk = false;
-  g_probeGrace = &refuseCount;
   TCP.Host = host;
   TCP.Port = port;
   try {
     TCP.Connect(Timeout);  // TCPConnected runs inside on success
+    // The endpoint accepts: its next refusals count as online again.
+    refuseCount = 0;
   } catch (const std::exception& e) {
     // A failed connection is a result, not an error. The first refusals after a successful
     // connection to the same endpoint still count as online; every other failure is offline.
@@ -37,7 +31,6 @@ bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32
     }
   } catch (...) {
   }
-  g_probeGrace = nullptr;
   const bool result = ProbeOk;
   if (TCP.Connected()) TCP.Disconnect();
   return result;
@@ -49,5 +42,4 @@ void TfrmMain::TCPConnected(QObject* /*Sender*/) {
 
 void ProbeConnected() {
   ProbeOk = true;
-  if (g_probeGrace != nullptr) *g_probeGrace = 0;
 }

@@ -13,8 +13,8 @@ class TcpClient;
 }
 
 // The probe of TfrmMain::Check on a client of its own (`ombrivo --check`), with the same
-// globals (Timeout, ProbeOk) and the grace counter of the endpoint probed. The client's
-// OnConnected must run ProbeConnected.
+// globals (Timeout, ProbeOk) and the grace counter of the endpoint probed, which a connection
+// resets. The client's OnConnected runs ProbeConnected.
 bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32_t port,
                    std::int32_t& refuseCount);
 // What TCPConnected does.

@@ -370,6 +370,19 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+std::string IniFile::ReadProblem() const {
+  const FileText file = ReadFileText(fileName_);
+  switch (file.status) {
+    case FileText::Status::Ok:
+      return {};
+    case FileText::Status::Missing:
+      return std::strerror(ENOENT);
+    case FileText::Status::Refused:
+      return file.problem;
+  }
+  return {};
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (fileName_.empty()) Fail(fileName_, "no file name");
   const std::string target = WriteTarget(fileName_);

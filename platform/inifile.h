@@ -45,6 +45,9 @@ class IniFile {
                          std::string_view def) const;
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t def) const;
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  // Why the reads find no text, as the file is now ("Permission denied", "it is not a regular
+  // file", "it is larger than 64 MiB", "No such file or directory"); empty when it is read.
+  std::string ReadProblem() const;
 
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);

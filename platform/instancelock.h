@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,8 +28,10 @@ class FileLock {
   ~FileLock();
 
   State Status() const { return state_; }
-  // While Busy: the user id the holder wrote into the file; -1 when it cannot be read.
+  // While Busy: the user and process ids the holder wrote into the file; -1 when they cannot
+  // be read.
   long HolderUid() const;
+  long HolderPid() const;
 
  private:
   FileLock() = default;
@@ -41,6 +45,35 @@ std::string StableName(std::string_view key);
 // Path for a local socket named `name` that only this user can reach: in $XDG_RUNTIME_DIR,
 // else in /tmp/ombrivo-UID/ (made for this user alone). Empty when neither can be had.
 std::string PrivateSocketPath(const std::string& name);
+
+// A Unix socket bound at a path and listening, in plain POSIX, so that it can be made before
+// anything else: the connections of clients wait in its backlog until they are accepted.
+class LocalListener {
+ public:
+  // Listens at `path`. A socket already there is replaced only when nobody listens on it (a
+  // connection to it is refused: its program has ended); anything else there is left alone,
+  // and the listener is then not Ok.
+  static LocalListener Listen(const std::string& path);
+
+  LocalListener() = default;
+  LocalListener(LocalListener&& other) noexcept;
+  LocalListener& operator=(LocalListener&& other) noexcept;
+  LocalListener(const LocalListener&) = delete;
+  LocalListener& operator=(const LocalListener&) = delete;
+  // Closes the socket and removes its file, when the file at the path is still the one made
+  // here.
+  ~LocalListener();
+
+  bool Ok() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+ private:
+  void Close();
+  int fd_ = -1;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
 
 // Connects to the local socket at `path` and sends `message`. True when a program listening
 // there took the connection: the message then waits for it to be read, however busy it is.

@@ -3,12 +3,10 @@
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -29,43 +27,24 @@ struct LocalServer::Client : QObject {
 
 LocalServer::LocalServer(QObject* parent) : QObject(parent) {}
 
+// The notifier goes before the listener closes its socket.
 LocalServer::~LocalServer() {
-  if (fd_ < 0) return;
   delete listening_;
-  // Only the socket this copy made: a later copy may have replaced it meanwhile.
-  struct stat ours {};
-  struct stat there {};
-  const bool same =
-      ::fstat(fd_, &ours) == 0 && ::stat(path_.c_str(), &there) == 0 && S_ISSOCK(there.st_mode);
-  ::close(fd_);
-  if (same) ::unlink(path_.c_str());
 }
 
-bool LocalServer::Listen(const std::string& path) {
-  sockaddr_un address{};
-  if (fd_ >= 0 || path.empty() || path.size() >= sizeof address.sun_path) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  // A socket left by a copy that was killed; nothing else of that name is touched.
-  struct stat old {};
-  if (::lstat(path.c_str(), &old) == 0 && S_ISSOCK(old.st_mode)) ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, kMostClients) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  path_ = path;
-  listening_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+bool LocalServer::Listen(LocalListener listener) {
+  if (listener_.Ok() || !listener.Ok()) return false;
+  listener_ = std::move(listener);
+  listening_ = new QSocketNotifier(listener_.Fd(), QSocketNotifier::Read, this);
+  // Connections that wait in the backlog already make the socket readable: the first pass of
+  // the event loop takes them.
   connect(listening_, &QSocketNotifier::activated, this, [this] { Accept(); });
   return true;
 }
 
 void LocalServer::Accept() {
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
       return;  // none waiting (EAGAIN), or a client that went already

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/instancelock.h"
+
 class QSocketNotifier;
 
 namespace platform {
 
 // Listens on a Unix socket and hands each line that a client sends (without its line break)
-// to OnMessage, on the GUI thread, from the event loop. Plain POSIX sockets watched by the
-// event loop: Qt's network module, with the libraries it pulls in, would cost more at start-up
-// than everything else this does.
+// to OnMessage, on the GUI thread, from the event loop, on a socket made by LocalListener. Plain
+// POSIX sockets watched by the event loop: Qt's network module, with the libraries it pulls in,
+// would cost more at start-up than everything else this does.
 class LocalServer : public QObject {
   Q_OBJECT
 
@@ -22,8 +24,9 @@ class LocalServer : public QObject {
   explicit LocalServer(QObject* parent = nullptr);
   ~LocalServer() override;
 
-  // Listens at `path`, replacing a socket that a program no longer running left there.
-  bool Listen(const std::string& path);
+  // Reads the connections of `listener` from now on, those waiting in its backlog first. False
+  // when it is not listening (or this server already is).
+  bool Listen(LocalListener listener);
 
   std::function<void(const QByteArray&)> OnMessage;
 
@@ -33,8 +36,7 @@ class LocalServer : public QObject {
   void Read(Client* client);
   void Drop(Client* client);
 
-  int fd_ = -1;
-  std::string path_;
+  LocalListener listener_;
   QSocketNotifier* listening_ = nullptr;
   std::vector<Client*> clients_;  // children of this server
 };

@@ -70,7 +70,7 @@ rmdir "$work/dir/server.ini"
 truncate -s 65M "$work/dir/server.ini"
 run
 check "a server.ini of 65 MiB: exit 3 ('$err')" \
-  test "$status" = 3 -a "$err" = "ombrivo: $work/dir/server.ini is larger than 64 MiB"
+  test "$status" = 3 -a "$err" = "ombrivo: cannot read $work/dir/server.ini: it is larger than 64 MiB"
 
 printf '[Server]\nPort1=%s\n' "$accepting" >"$work/dir/server.ini"
 chmod 000 "$work/dir/server.ini"

@@ -30,6 +30,7 @@
 #include "platform/errors.h"
 #include "platform/inifile.h"
 #include "platform/textencoding.h"
+#include "support/envscope.h"
 
 using platform::IniFile;
 
@@ -114,15 +115,6 @@ QByteArray Utf16(const QString& text, bool bigEndian = false) {
   }
   return out;
 }
-
-// The locale the code page is taken from, for the length of a test.
-class LocaleScope {
- public:
-  explicit LocaleScope(const QByteArray& locale) { qputenv("LC_ALL", locale); }
-  ~LocaleScope() { qunsetenv("LC_ALL"); }
-  LocaleScope(const LocaleScope&) = delete;
-  LocaleScope& operator=(const LocaleScope&) = delete;
-};
 
 }  // namespace
 
@@ -258,7 +250,7 @@ void TestIniFile::readEncodings() {
   QFETCH(QByteArray, locale);
   QFETCH(QByteArray, content);
   QFETCH(QString, expected);
-  const LocaleScope scope(locale);
+  const EnvScope scope("LC_ALL", locale);  // the locale the code page is taken from
   Folder folder;
   folder.Write(content);
   const IniFile ini(folder.File());
@@ -384,12 +376,15 @@ void TestIniFile::fileOverTheSizeLimitIsIgnored() {
     QVERIFY(::truncate(folder.File().c_str(), static_cast<off_t>(size)) == 0);
   };
   IniFile ini(folder.File());
+  QCOMPARE(ini.ReadProblem(), std::string("No such file or directory"));
 
   make(IniFile::MaxFileSize);
   QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("v"));
+  QCOMPARE(ini.ReadProblem(), std::string());
 
   make(IniFile::MaxFileSize + 1);
   QCOMPARE(ini.ReadString("Options", "Key", "default"), std::string("default"));
+  QCOMPARE(ini.ReadProblem(), std::string("it is larger than 64 MiB"));
   QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Key", "w"));
   QCOMPARE(QFileInfo(folder.Path()).size(), qint64(IniFile::MaxFileSize + 1));
   QVERIFY(folder.Read().startsWith(head));
@@ -421,7 +416,8 @@ void TestIniFile::nonRegularFiles() {
   const int status = RunInChild([&] {
     const IniFile ini(name);
     return ini.ReadString("Options", "Key", "default") == "default" &&
-                   ini.ReadInteger("Options", "Key", 7) == 7
+                   ini.ReadInteger("Options", "Key", 7) == 7 &&
+                   ini.ReadProblem() == "it is not a regular file"
                ? 0
                : 1;
   });
@@ -640,7 +636,7 @@ void TestIniFile::writeKeepsTheFileEncoding() {
   QFETCH(QByteArray, before);
   QFETCH(QByteArray, after);
   QFETCH(QByteArray, refused);
-  const LocaleScope scope(locale);
+  const EnvScope scope("LC_ALL", locale);  // the locale the code page is taken from
   Folder folder;
   folder.Write(before);
   IniFile ini(folder.File());

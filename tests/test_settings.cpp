@@ -11,6 +11,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "support/appfixture.h"
+#include "support/envscope.h"
 
 using testsupport::ProgramFixture;
 
@@ -164,7 +165,7 @@ class SettingsTest : public QObject {
   // code page, options.ini saved as "Unicode" (UTF-16 LE); written back by its own name, in
   // UTF-16, its comment kept.
   void filesMadeOnWindows() {
-    qputenv("LC_ALL", "ru_RU.UTF-8");
+    EnvScope locale("LC_ALL", "ru_RU.UTF-8");
     fx_->Write("SERVER.INI",
                "[Server]\r\nTitle=\xD1\xE5\xF0\xE2\xE5\xF0\r\nName1=\xCB\xEE\xE3\xE8\xED\r\n"
                "Port1=2107\r\n");
@@ -176,7 +177,7 @@ class SettingsTest : public QObject {
     };
     fx_->Write("Options.ini", utf16("; Мои настройки\r\n[Options]\r\nTimeout=250\r\nSound=0\r\n"));
     fx_->Start();
-    qunsetenv("LC_ALL");
+    locale.Restore();
     QVERIFY(fx_->boxes.empty());
     QCOMPARE(Server.Title, "Сервер");
     QCOMPARE(frmMain->iServer->text(), "Сервер");

@@ -31,40 +31,67 @@ class SettingsFolderTest : public QObject {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QStringList>("sound");
+    QTest::addColumn<QString>("builtConfigDir");  // the xdg folder of the prefix built for
     const QString cfg = "/home/u/.config/ombrivo/";
     const QString data = "/usr/bin/../share/ombrivo/";
     QTest::newRow("portable: beside the program, whatever the environment")
         << Layout::Portable << "/home/u"
         << "/x"
         << "/y"
-        << "/usr/bin/" << QStringList{"/usr/bin/"} << QStringList{"/usr/bin/"};
-    QTest::newRow("installed, nothing set")
-        << Layout::Installed << "/home/u"
-        << ""
-        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"} << QStringList{cfg, data};
+        << "/usr/bin/" << QStringList{"/usr/bin/"} << QStringList{"/usr/bin/"} << "/etc/xdg";
+    QTest::newRow("installed, nothing set") << Layout::Installed << "/home/u"
+                                            << ""
+                                            << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"}
+                                            << QStringList{cfg, data} << "/etc/xdg";
     QTest::newRow("config home set, with a trailing slash")
         << Layout::Installed << "/home/u"
         << "/c/"
         << ""
         << "/c/ombrivo/" << QStringList{"/c/ombrivo/", "/etc/xdg/ombrivo/"}
-        << QStringList{"/c/ombrivo/", data};
+        << QStringList{"/c/ombrivo/", data} << "/etc/xdg";
     QTest::newRow("a relative config home is not taken")
         << Layout::Installed << "/home/u"
         << "cfg"
-        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"} << QStringList{cfg, data};
+        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/"} << QStringList{cfg, data}
+        << "/etc/xdg";
     QTest::newRow("config dirs in order, relative and empty entries left out")
         << Layout::Installed << "/home/u"
         << ""
         << "/a:rel::/b/" << cfg << QStringList{cfg, "/a/ombrivo/", "/b/ombrivo/"}
-        << QStringList{cfg, data};
+        << QStringList{cfg, data} << "/etc/xdg";
     QTest::newRow("no home folder: a config folder that does not exist")
         << Layout::Installed << ""
         << ""
         << "/etc/xdg"
         << "/nonexistent/.config/ombrivo/"
         << QStringList{"/nonexistent/.config/ombrivo/", "/etc/xdg/ombrivo/"}
-        << QStringList{"/nonexistent/.config/ombrivo/", data};
+        << QStringList{"/nonexistent/.config/ombrivo/", data} << "/etc/xdg";
+    // Built for /usr/local: its example is in /usr/local/etc/xdg, which the default
+    // XDG_CONFIG_DIRS does not name; it is searched last, once.
+    QTest::newRow("built for another prefix: its folder last")
+        << Layout::Installed << "/home/u"
+        << ""
+        << "" << cfg << QStringList{cfg, "/etc/xdg/ombrivo/", "/usr/local/etc/xdg/ombrivo/"}
+        << QStringList{cfg, data} << "/usr/local/etc/xdg";
+    QTest::newRow("built for another prefix that the config dirs name already")
+        << Layout::Installed << "/home/u"
+        << ""
+        << "/usr/local/etc/xdg/:/etc/xdg" << cfg
+        << QStringList{cfg, "/usr/local/etc/xdg/ombrivo/", "/etc/xdg/ombrivo/"}
+        << QStringList{cfg, data} << "/usr/local/etc/xdg";
+    QTest::newRow("built for another prefix, with config dirs of the session's own")
+        << Layout::Installed << "/home/u"
+        << ""
+        << "/a" << cfg << QStringList{cfg, "/a/ombrivo/", "/usr/local/etc/xdg/ombrivo/"}
+        << QStringList{cfg, data} << "/usr/local/etc/xdg";
+    QTest::newRow("portable: no built-in folder")
+        << Layout::Portable << "/home/u"
+        << ""
+        << ""
+        << "/usr/bin/" << QStringList{"/usr/bin/"} << QStringList{"/usr/bin/"}
+        << "/usr/local/etc/xdg";
   }
+
   void places() {
     QFETCH(Layout, layout);
     QFETCH(QString, home);
@@ -75,6 +102,8 @@ class SettingsFolderTest : public QObject {
     env.home = home.toStdString();
     env.configHome = configHome.toStdString();
     env.configDirs = configDirs.toStdString();
+    QFETCH(QString, builtConfigDir);
+    env.builtConfigDir = builtConfigDir.toStdString();
     const SettingsPlaces places = PlacesOf(layout, env);
     QTEST(QString::fromStdString(places.folder), "folder");
     QTEST(Texts(places.serverFolders), "server");

@@ -185,22 +185,40 @@ class StatusWindowTest : public QObject {
     QVERIFY(!Busy);
   }
 
-  // Screen readers get both lines as the window's name and description; a probe under way
-  // ("Looking") changes neither, so that only results are announced.
+  // Screen readers get both lines as the window's name and description, set once a poll's two
+  // results are in: the names seen in every pump of the polls (and at their ends) are the
+  // names from server.ini before the first result, then whole results, never one endpoint's
+  // new result beside the other's old one or placeholder.
   void spokenStatus() {
-    ShowStarted("Name1=Auth\n");
-    QCOMPARE(frmMain->accessibleName(), "Auth: Online, Game: Online");
+    fx_->WriteServerIni(server_->Port(), server_->Port(), "Name1=Auth\n");
+    fx_->Start();
+    QStringList names;
+    const auto note = [&] {
+      if (names.isEmpty() || names.back() != frmMain->accessibleName())
+        names << frmMain->accessibleName();
+    };
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, note);
+    sampler.start(0);
+    note();
+    frmMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frmMain));
+    frmMain->ActivateNow();
+    QVERIFY(!FirstRun);
+    note();
+    QCOMPARE(names, QStringList({"Auth: ???, Game: ???", "Auth: Online, Game: Online"}));
     QCOMPARE(frmMain->accessibleDescription(), frmMain->accessibleName());
-    QStringList namesInPumps;
-    QTimer::singleShot(0, [&] { namesInPumps << frmMain->accessibleName(); });
+
+    names.clear();
     server_.reset();  // both endpoints refuse from now on
     frmMain->TimerTimer(nullptr);
     QCOMPARE(frmMain->l_s1->text(), "Online");  // refusals within the grace still count
     frmMain->TimerTimer(nullptr);
     frmMain->TimerTimer(nullptr);
+    note();
     QCOMPARE(frmMain->l_s1->text(), "Offline");
-    QCOMPARE(namesInPumps, QStringList{"Auth: Online, Game: Online"});
-    QCOMPARE(frmMain->accessibleName(), "Auth: Offline, Game: Offline");
+    QCOMPARE(names, QStringList({"Auth: Online, Game: Online", "Auth: Offline, Game: Offline"}));
+    QCOMPARE(frmMain->accessibleDescription(), frmMain->accessibleName());
     QCOMPARE(SpokenStatus("A:", "???", "B:", "Online"), "A: ???, B: Online");
   }
 

@@ -10,7 +10,6 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
-#include "monitor/pollstatus.h"
 #include "platform/x11hints.h"
 #include "ui/dragstrip.h"
 #include "ui/imagelist.h"
@@ -75,7 +74,7 @@ void TfrmMain::CreateWindowContent() {
   l_s2 = MakeText(this, QStringLiteral("???"), 72, 24);
   SetAlphaBlend(true);
   FitToContent();
-  UpdateSpokenStatus();
+  UpdateSpokenStatus(l_s1->text(), l_s2->text());
 }
 
 void TfrmMain::SetAlphaBlend(bool on) {
@@ -87,7 +86,6 @@ void TfrmMain::SetCaption(QLabel* label, const QString& text) {
   label->setText(text);
   FitText(label);
   FitToContent();
-  UpdateSpokenStatus();
 }
 
 QString SpokenStatus(const QString& name1, const QString& status1, const QString& name2,
@@ -95,11 +93,14 @@ QString SpokenStatus(const QString& name1, const QString& status1, const QString
   return name1 + u' ' + status1 + QStringLiteral(", ") + name2 + u' ' + status2;
 }
 
+void TfrmMain::UpdateSpokenStatus(const QString& status1, const QString& status2) {
+  spoken1_ = status1;
+  spoken2_ = status2;
+  UpdateSpokenStatus();
+}
+
 void TfrmMain::UpdateSpokenStatus() {
-  // A probe under way is no news: the last result stands until the next one.
-  const QString looking = QString::fromLatin1(LookOf(EndpointStatus::Looking).text);
-  if (l_s1->text() == looking || l_s2->text() == looking) return;
-  const QString spoken = SpokenStatus(Label1->text(), l_s1->text(), Label2->text(), l_s2->text());
+  const QString spoken = SpokenStatus(Label1->text(), spoken1_, Label2->text(), spoken2_);
   if (spoken == accessibleName()) return;
   // Each change of the name is sent to screen readers, which announce it.
   setAccessibleName(spoken);

@@ -822,3 +822,12 @@ program_dbusmenu() {
   printf '%s\n' "$1$e" "$s" "Show$e" "Hide$e" "$s" "Refresh$e" "Links$e" "  $2$e" "  $3$e" "  $s" \
     "  Devo rur Uzozade$e" "$s" "Options$e" "About$e" "$s" "Quit$e"
 }
+
+# begin_portable_test OMBRIVO: begin_test for a test of the program without a display: a copy
+# of OMBRIVO in the portable folder $work/dir, and no display in the environment.
+begin_portable_test() {
+  unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+  begin_test
+  mkdir "$work/dir"
+  cp "$1" "$work/dir/ombrivo"
+}

@@ -79,6 +79,7 @@ void ProgramFixture::WriteServerIni(int port1, int port2, const std::string& ext
 }
 
 void ProgramFixture::Start() {
+  FindPlaces();
   platform::Application::CreateForm(frmMain);
   // Without a display there is no tray: one stands in, as on the desktops the tests are about.
   // On a real display the real one counts.
