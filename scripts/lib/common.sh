@@ -26,16 +26,22 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
-# scripts/package: dpkg-shlibdeps finds the package's dependencies, dpkg-buildflags its
-# hardening flags. Its test checks the package with lintian and appstreamcli.
-PACKAGE_PACKAGES=(dpkg-dev)
+# scripts/package: dpkg-shlibdeps finds the package's dependencies (CPack runs `file` on each
+# file to find the programs and libraries among them), dpkg-buildflags its hardening flags. Its
+# test checks the package with lintian and appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev file)
 RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
 
-# Installs whichever of the named Debian packages are missing.
+# Installs whichever of the named Debian packages are missing. A package counts as installed
+# only when dpkg says so in full: one that was removed leaves an entry ("deinstall ok
+# config-files") that `dpkg -s` still answers for.
+package_installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
 ensure_packages() {
   local missing=() p
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    package_installed "$p" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
@@ -311,11 +317,14 @@ one_monitor() {
 }
 
 # --- a sound server with a null sink -----------------------------------------------------------
-# start_sound sets XDG_RUNTIME_DIR, PULSE_SINK_NAME and SOUND_PID; stop_sound ends it.
+# start_sound sets HOME and XDG_RUNTIME_DIR (a private folder, SOUND_HOME), PULSE_SINK_NAME and
+# SOUND_PID; stop_sound ends the server and removes that folder.
 SOUND_PID=
+SOUND_HOME=
 start_sound() {
   local home
   home=$(mktemp -d)
+  SOUND_HOME=$home
   chmod 700 "$home"
   mkdir -m 700 "$home/run"
   export HOME="$home" XDG_RUNTIME_DIR="$home/run" PULSE_SINK_NAME=ombrivo_sink
@@ -328,11 +337,14 @@ start_sound() {
 }
 
 stop_sound() {
-  [ -n "$SOUND_PID" ] || return 0
-  kill "$SOUND_PID" 2>/dev/null || true
-  local i
-  for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
+  if [ -n "$SOUND_PID" ]; then
+    kill "$SOUND_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
+  fi
   SOUND_PID=
+  if [ -n "$SOUND_HOME" ]; then rm -rf "$SOUND_HOME"; fi
+  SOUND_HOME=
 }
 
 # --- a private desktop session: its own HOME and D-Bus session bus ----------------------------
