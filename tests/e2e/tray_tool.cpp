@@ -1,8 +1,9 @@
 // Helpers for the tray tests:
-//   tray_tool listen SECONDS PORTFILE COUNTFILE [PORT]
-//       accept and close connections on 127.0.0.1 and PORT (default: a free port), written to
-//       PORTFILE once listening; after each connection COUNTFILE holds how many there were; stops
-//       after SECONDS
+//   tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE]
+//       accept and close connections on a free port of 127.0.0.1, written to PORTFILE once
+//       bound; after each connection COUNTFILE holds how many there were; stops after SECONDS.
+//       With GOFILE the port refuses connections (bound, not listening) until GOFILE exists;
+//       then it listens and removes GOFILE to say so
 //   tray_tool item                 the StatusNotifierItem registered with the watcher on the
 //                                  session bus ("service/path"), empty when there is none
 //   tray_tool tooltip              the item's tooltip text
@@ -219,6 +220,7 @@ int Listen(int seconds, const QString& portFile, const QString& countFile, const
     std::perror("listen");
     return 1;
   }
+  if (!goFile.isEmpty()) QFile::remove(goFile);
   int count = 0;
   while (clock.elapsed() < end) {
     pollfd p{fd, POLLIN, 0};
