@@ -15,7 +15,7 @@
 //                                  entry, entries of a submenu indented by two blanks
 //   tray_tool click LABEL [GOFILE] send "clicked" to the menu entry with that label; with GOFILE,
 //                                  read the menu first, print "ready", and send it once GOFILE
-//                                  exists (at most a minute later)
+//                                  exists (at most a minute later), printing "sent" then
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -23,6 +23,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -323,9 +324,15 @@ int main(int argc, char** argv) {
                                                     "com.canonical.dbusmenu", "Event");
     m << n->id << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
       << static_cast<uint>(0);
-    // A program busy with a probe answers at its next pump.
-    const QDBusMessage r = Bus().call(m, QDBus::Block, 10000);
-    return r.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+    // A program busy with a probe answers at its next pump; with GOFILE "sent" says when the
+    // call went out.
+    QDBusPendingCall call = Bus().asyncCall(m, 10000);
+    if (args.size() == 3) {
+      std::printf("sent\n");
+      std::fflush(stdout);
+    }
+    call.waitForFinished();
+    return call.reply().type() == QDBusMessage::ReplyMessage ? 0 : 1;
   }
   std::fprintf(
       stderr,
