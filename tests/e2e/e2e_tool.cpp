@@ -607,9 +607,10 @@ int main(int argc, char** argv) {
     return WmClose(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   if (cmd == "ping" && argc == 4)
     return Ping(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
-  std::cerr << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent|refuse [GOFILE] |\n"
-               "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
-               "       syns LOG PORT... |\n"
-               "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
+  std::cerr
+      << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent|refuse [GOFILE] |\n"
+         "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
+         "       syns LOG PORT... |\n"
+         "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
   return 2;
 }
