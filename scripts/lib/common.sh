@@ -754,16 +754,22 @@ refused_port() {
 }
 
 # --- the program on an X desktop, its icon in an XEmbed tray (trayer) used with the mouse -------
-# status_window [--all]: the id of the program's status window (named "Ombrivo", 120x46), or
-# with --all the ids of every such window, one a line; fails when there is none. With --mapped
-# only windows that are mapped count.
+# status_window [--all] [--mapped] [--pid PID]: the id of the program's status window (named
+# "Ombrivo", 120x46: not Qt's 1x1 client leader of the same name), or with --all the ids of
+# every such window, one a line; fails when there is none. With --mapped only windows that are
+# mapped count, with --pid only those of that process.
 status_window() {
-  local w all= mapped= found=
+  local w all= search=()
   while [ $# -gt 0 ]; do
-    case $1 in --all) all=1 ;; --mapped) mapped=1 ;; esac
+    case $1 in
+      --all) all=1 ;;
+      --mapped) search+=(--onlyvisible) ;;
+      --pid) search+=(--pid "$2"); shift ;;
+    esac
     shift
   done
-  for w in $(xdotool search ${mapped:+--onlyvisible} --name '^Ombrivo$' 2>/dev/null); do
+  local found=
+  for w in $(xdotool search "${search[@]}" --name '^Ombrivo$' 2>/dev/null); do
     xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' || continue
     echo "$w"
     found=1
