@@ -91,7 +91,7 @@ start_sound || { echo "FAIL!  : the sound server did not start"; exit 1; }
 export SDL_AUDIODRIVER=pulseaudio
 shown() { status_window --mapped >/dev/null; }
 box_shown() { xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; }
-export -f box_shown
+no_box() { ! box_shown; }
 
 # Without the example, the error box comes.
 (cd "$work" && XDG_CONFIG_DIRS=$work/none exec "$prog" >>"$work/ombrivo.log" 2>&1) &
@@ -109,7 +109,7 @@ pids+=($app)
 wait_until 30 shown
 check "the unpacked program starts and shows its status window" shown
 sleep 2
-check "... and no error box: the example server.ini in the config dirs was found" sh -c '! box_shown'
+check "... and no error box: the example server.ini in the config dirs was found" no_box
 (cd "$work" && exec "$prog" >>"$work/second.log" 2>&1) &
 second=$!
 pids+=($second)

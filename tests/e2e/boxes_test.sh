@@ -11,8 +11,8 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 begin_desktop_test
 export SDL_AUDIODRIVER=dummy
 
-# A port nobody listens on (it listened for no time at all): both endpoints are offline at once.
-refused=$("$tool" listen 0 0)
+# A port that refuses every connection: both endpoints are offline at once.
+refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
 
 # The X11 title of a window: its _NET_WM_NAME.
 title_of() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
