@@ -44,16 +44,21 @@ checks_status() {
 # run_isolated E2E_TOOL "$0" "$@": runs the calling script again in a network namespace of its
 # own (a user namespace too for an ordinary user), with ports and raw sockets of its own, and
 # exits with its status; in there (ISOLATED=1) it returns. Where no namespace can be made it
-# returns too, with ISOLATED empty.
+# returns too, with ISOLATED empty. The X servers it starts get a socket folder of their own:
+# an X server in another network namespace does not see their abstract sockets, takes the same
+# display number and would replace their socket files in the shared /tmp/.X11-unix.
 ISOLATED=${ISOLATED:-}
 run_isolated() {
   local tool=$1
   shift
   [ -n "$ISOLATED" ] && return 0
-  if "$tool" isolated true 2>/dev/null; then
-    ISOLATED=1 exec "$tool" isolated bash "$@"
+  local private='mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+    exec "$@"'
+  if "$tool" isolated unshare -m --propagation private sh -c "$private" sh true 2>/dev/null; then
+    ISOLATED=1 exec "$tool" isolated unshare -m --propagation private sh -c "$private" sh bash "$@"
   fi
-  log "no network namespace can be made here: $("$tool" isolated true 2>&1)"
+  log "no namespace can be made here: $("$tool" isolated unshare -m --propagation private \
+    sh -c "$private" sh true 2>&1)"
 }
 
 # The program's font is needed wherever it runs; xrdb sets a desktop's scaling in the tests;
