@@ -154,8 +154,7 @@ tray_ready() {
 # Stops one process of DESKTOP_PIDS and forgets it.
 stop_desktop_part() {
   local pid=$1 i
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  end_pid "$pid"
   for i in "${!DESKTOP_PIDS[@]}"; do
     [ "${DESKTOP_PIDS[i]}" = "$pid" ] && unset 'DESKTOP_PIDS[i]'
   done
@@ -220,14 +219,22 @@ stop_tray() {
   DESKTOP_TRAY_PID=
 }
 
-# end_pids PID...: ends the given processes of ours by their PIDs, the last started first, and
-# waits for each.
+# end_pid PID: ends a process of ours by its PID: SIGTERM, and SIGKILL when it is still there
+# 10 s later (a part that hangs on its way out must not hold the test until its time-out);
+# waits for it.
+end_pid() {
+  kill "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }
+  if ! wait_until 10 sh -c "! kill -0 $1 2>/dev/null || grep -q '^State:.*zombie' /proc/$1/status"; then
+    log "pid $1 ($(cat "/proc/$1/comm" 2>/dev/null)) did not end on SIGTERM within 10 s: SIGKILL"
+    kill -KILL "$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+  return 0
+}
+# end_pids PID...: ends the given processes of ours by their PIDs, the last started first.
 end_pids() {
   local i pids=("$@")
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do end_pid "${pids[i]}"; done
   return 0
 }
 
@@ -332,10 +339,7 @@ desktop_report() {
 
 stop_desktop() {
   local i
-  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${DESKTOP_PIDS[i]}" 2>/dev/null || true
-    wait "${DESKTOP_PIDS[i]}" 2>/dev/null || true
-  done
+  end_pids "${DESKTOP_PIDS[@]}"
   DESKTOP_PIDS=()
   DESKTOP_WM_PID= DESKTOP_TRAY_PID= DESKTOP_SHELL_PID=
   if [ -n "$DESKTOP_LOGS" ]; then rm -rf "$DESKTOP_LOGS"; fi
@@ -489,11 +493,7 @@ stop_sni_panel() {
 }
 
 stop_sni_host() {
-  local i
-  for ((i = ${#SNI_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${SNI_PIDS[i]}" 2>/dev/null || true
-    wait "${SNI_PIDS[i]}" 2>/dev/null || true
-  done
+  end_pids "${SNI_PIDS[@]}"
   SNI_PIDS=()
 }
 

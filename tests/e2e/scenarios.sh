@@ -113,6 +113,11 @@ run_app() {
 # stop_app SIGNAL: sends the signal and waits; sets rc to the exit status.
 stop_app() {
   kill "-$1" "$app" 2>/dev/null
+  if ! wait_until 15 sh -c "! kill -0 $app 2>/dev/null || grep -q '^State:.*zombie' /proc/$app/status"; then
+    echo "--- the program did not end within 15 s of SIG$1; its output:"
+    cat "$dir/ombrivo.log"
+    kill -KILL "$app" 2>/dev/null
+  fi
   wait "$app"
   rc=$?
   forget_pid "$app"
