@@ -29,32 +29,40 @@ sockaddr_in Loopback(std::uint16_t port) {
   return addr;
 }
 
+// A socket bound to 127.0.0.1:port (0: a free one), with SO_REUSEADDR: several of them may share
+// the port as long as at most one listens.
+int BoundTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) Fail("socket");
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in addr = Loopback(port);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) Fail("bind");
+  return fd;
+}
+
 }  // namespace
 
 FlapServer::FlapServer(Mode mode) {
-  // Take a free port, then keep its number for every later mode.
-  Listen(16);
+  // A free port, held for every later mode by a socket that never listens: while it refuses,
+  // nobody else can take the port.
+  holder_ = BoundTo(0);
   sockaddr_in addr{};
   socklen_t length = sizeof addr;
-  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
+  if (::getsockname(holder_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
     Fail("getsockname");
   }
   port_ = ntohs(addr.sin_port);
-  mode_ = Mode::Accepting;
   SetMode(mode);
 }
 
 FlapServer::~FlapServer() {
   Stop();
+  ::close(holder_);
 }
 
 void FlapServer::Listen(int backlog) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) Fail("socket");
-  const int on = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in addr = Loopback(port_);
-  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) Fail("bind");
+  listener_ = BoundTo(port_);
   if (::listen(listener_, backlog) != 0) Fail("listen");
 }
 

@@ -6,8 +6,9 @@
 
 namespace bench {
 
-// One TCP port on 127.0.0.1 whose behaviour can be switched between polls: accepting,
-// refusing (nobody listens) or silent (a full accept queue drops every connection attempt).
+// One TCP port on 127.0.0.1, kept from start to end, whose behaviour can be switched between
+// polls: accepting, refusing (nobody listens) or silent (a full accept queue drops every
+// connection attempt).
 // It has no thread: the owner accepts what is waiting with Drain or WaitAccept.
 class FlapServer {
  public:
@@ -22,7 +23,7 @@ class FlapServer {
   std::uint16_t Port() const { return port_; }
   Mode CurrentMode() const { return mode_; }
   // Descriptors the server itself holds now.
-  int Descriptors() const { return (listener_ >= 0) + (filler_ >= 0); }
+  int Descriptors() const { return 1 + (listener_ >= 0) + (filler_ >= 0); }
   void SetMode(Mode mode);
 
   // Accepts and closes every connection waiting; returns how many there were.
@@ -36,6 +37,7 @@ class FlapServer {
 
   Mode mode_ = Mode::Refusing;
   std::uint16_t port_ = 0;
+  int holder_ = -1;  // keeps the port, never listening
   int listener_ = -1;
   int filler_ = -1;  // the connection that fills a silent server's queue
 };

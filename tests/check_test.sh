@@ -19,7 +19,8 @@ serve() {  # serve MODE: a loopback server; its port is in $work/MODE.port
 }
 serve accept
 serve silent
-accepting=$(cat "$work/accept.port") silent=$(cat "$work/silent.port") refused=$("$tool" listen 0 0)
+accepting=$(cat "$work/accept.port") silent=$(cat "$work/silent.port")
+refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
 
 # run [ENV...]: ombrivo --check in the folder; sets out, err, status and ms (its duration).
 run() {

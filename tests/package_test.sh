@@ -89,9 +89,9 @@ check "XDG_CONFIG_HOME unset: ~/.config/ombrivo ($(head -n 1 "$work/check.out"))
 start_desktop || exit 1
 start_sound || { echo "FAIL!  : the sound server did not start"; exit 1; }
 export SDL_AUDIODRIVER=pulseaudio
-status_window() { [ -n "$(xdotool search --onlyvisible --name '^Ombrivo$' 2>/dev/null)" ]; }
+shown() { status_window --mapped >/dev/null; }
 box_shown() { xdotool search --onlyvisible --name '^Error$' >/dev/null 2>&1; }
-export -f box_shown
+no_box() { ! box_shown; }
 
 # Without the example, the error box comes.
 (cd "$work" && XDG_CONFIG_DIRS=$work/none exec "$prog" >>"$work/ombrivo.log" 2>&1) &
@@ -106,10 +106,10 @@ rm -f "$cfg/options.ini"
 (cd "$work" && exec "$prog" >>"$work/ombrivo.log" 2>&1) &
 app=$!
 pids+=($app)
-wait_until 30 status_window
-check "the unpacked program starts and shows its status window" status_window
+wait_until 30 shown
+check "the unpacked program starts and shows its status window" shown
 sleep 2
-check "... and no error box: the example server.ini in the config dirs was found" sh -c '! box_shown'
+check "... and no error box: the example server.ini in the config dirs was found" no_box
 (cd "$work" && exec "$prog" >>"$work/second.log" 2>&1) &
 second=$!
 pids+=($second)
@@ -123,18 +123,23 @@ check "... not beside the program, and no server.ini copied anywhere" \
   test ! -e "$root/usr/bin/options.ini" -a ! -e "$cfg/server.ini"
 
 # The shipped sound: endpoint 1 refuses at first, then a server comes up there.
-port1=$("$tool" listen 0 0) port2=$("$tool" listen 0 0)
+# Endpoint 1's port refuses until go1 exists, then accepts; endpoint 2's refuses throughout. Both
+# are kept from the start.
+"$tool" serve 0 /dev/null accept "$work/go1" >"$work/port1" &
+pids+=($!)
+refused_port "$tool" && wait_until 5 test -s "$work/port1" ||
+  { echo "FAIL!  : no loopback ports"; exit 1; }
+port1=$(cat "$work/port1") port2=$refused
 printf '[Server]\nPort1=%s\nPort2=%s\n' "$port1" "$port2" >"$cfg/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=1\n' >"$cfg/options.ini"
 (cd "$work" && exec "$prog" >>"$work/ombrivo.log" 2>&1) &
 app=$!
 pids+=($app)
-wait_until 30 status_window
+wait_until 30 shown
 parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$work/played.wav" &
 pids+=($!)
 sleep 2
-"$tool" listen "$port1" 30 >/dev/null &
-pids+=($!)
+touch "$work/go1"
 wait_until 10 sh -c "[ \"\$('$tool' peak '$work/played.wav')\" -gt 3000 ]"
 peak=$("$tool" peak "$work/played.wav")
 check "the shipped online.wav is played when endpoint 1 comes online (peak $peak)" test "${peak:-0}" -gt 3000

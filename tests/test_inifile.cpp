@@ -93,6 +93,27 @@ mode_t CurrentUmask() {
 }
 
 // Runs `body` in a forked child that is killed after `seconds`; returns the wait status.
+// Makes the calling process a mount namespace of its own whose mounts are private to it; an
+// ordinary user gets a user namespace too, as its root (as `unshare -Urm` does). False where
+// neither can be made.
+bool PrivateMountNamespace() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = "0 " + std::to_string(::getuid()) + " 1";
+    const std::string gid = "0 " + std::to_string(::getgid()) + " 1";
+    const auto put = [](const char* path, const std::string& text) {
+      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+      const bool ok =
+          fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", uid) || !put("/proc/self/gid_map", gid))
+      return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 int RunInChild(const std::function<int()>& body, unsigned seconds = 20) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -698,9 +719,7 @@ void TestIniFile::writeWhereNoRenameCan() {
       return 2;
     if (kind == QLatin1String("mount")) {
       // A mount namespace of its own, so that the mount ends with the child.
-      if (::unshare(CLONE_NEWNS) != 0 ||
-          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return kNoNamespace;
+      if (!PrivateMountNamespace()) return kNoNamespace;
       if (::mount(written.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0)
         return kNoNamespace;
     }
@@ -713,8 +732,12 @@ void TestIniFile::writeWhereNoRenameCan() {
     return 0;
   });
   QVERIFY2(WIFEXITED(status), "the writer did not end normally");
-  if (WEXITSTATUS(status) == kNoNamespace)
-    QSKIP("no private mount namespace here (needs root and unshare): the bind mount is not tried");
+  if (WEXITSTATUS(status) == kNoNamespace) {
+    // CI runs everything: there a row that cannot run is a failure.
+    if (qEnvironmentVariable("CI") == QLatin1String("true"))
+      QFAIL("no private mount namespace can be made here: the bind mount is not tried");
+    QSKIP("no private mount namespace can be made here: the bind mount is not tried");
+  }
   QCOMPARE(WEXITSTATUS(status), 0);
 
   QFile file(QString::fromStdString(written));

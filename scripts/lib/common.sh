@@ -10,13 +10,55 @@ SOUND_PACKAGES=(pulseaudio pulseaudio-utils)
 
 log() { printf '== %s\n' "$*" >&2; }
 
-# A check of the desktop tests: prints PASS or FAIL with the description and counts the
-# failures in `failures`.
-failures=0
+# A check of the desktop tests: prints PASS or FAIL with the description and counts them in
+# `passes` and `failures`. skip says why a check cannot be made here and counts it in `skips`;
+# under CI=true, which has to run everything, it is a failure instead.
+failures=0 passes=0 skips=0
 check() {  # check DESCRIPTION command...
   local what=$1
   shift
-  if "$@"; then echo "PASS   : $what"; else echo "FAIL!  : $what"; failures=$((failures + 1)); fi
+  if "$@"; then
+    echo "PASS   : $what"
+    passes=$((passes + 1))
+  else
+    echo "FAIL!  : $what"
+    failures=$((failures + 1))
+  fi
+}
+skip() {  # skip REASON
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL!  : not run, and CI=true runs everything: $*"
+    failures=$((failures + 1))
+  else
+    echo "SKIP   : $*"
+    skips=$((skips + 1))
+  fi
+}
+# checks_status: the exit status for what the checks found: 1 after a failure, else 77 (CTest's
+# SKIP_RETURN_CODE of these tests) after a skip, else 0.
+checks_status() {
+  if [ "$failures" -gt 0 ]; then return 1; elif [ "$skips" -gt 0 ]; then return 77; fi
+  return 0
+}
+
+# run_isolated E2E_TOOL "$0" "$@": runs the calling script again in a network namespace of its
+# own (a user namespace too for an ordinary user), with ports and raw sockets of its own, and
+# exits with its status; in there (ISOLATED=1) it returns. Where no namespace can be made it
+# returns too, with ISOLATED empty. The X servers it starts get a socket folder of their own:
+# an X server in another network namespace does not see their abstract sockets, takes the same
+# display number and would replace their socket files in the shared /tmp/.X11-unix.
+ISOLATED=${ISOLATED:-}
+run_isolated() {
+  local tool=$1
+  shift
+  [ -n "$ISOLATED" ] && return 0
+  local private='mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&
+    exec "$@"'
+  if "$tool" isolated unshare -m --propagation private sh -c "$private" sh true 2>/dev/null; then
+    ISOLATED=1 exec "$tool" isolated unshare -m --propagation private sh -c "$private" sh bash "$@"
+  fi
+  log "no namespace can be made here: $("$tool" isolated unshare -m --propagation private \
+    sh -c "$private" sh true 2>&1)"
 }
 
 # The program's font is needed wherever it runs; xrdb sets a desktop's scaling in the tests;
@@ -26,16 +68,22 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
-# scripts/package: dpkg-shlibdeps finds the package's dependencies, dpkg-buildflags its
-# hardening flags. Its test checks the package with lintian and appstreamcli.
-PACKAGE_PACKAGES=(dpkg-dev)
+# scripts/package: dpkg-shlibdeps finds the package's dependencies (CPack runs `file` on each
+# file to find the programs and libraries among them), dpkg-buildflags its hardening flags. Its
+# test checks the package with lintian and appstreamcli.
+PACKAGE_PACKAGES=(dpkg-dev file)
 RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
 
-# Installs whichever of the named Debian packages are missing.
+# Installs whichever of the named Debian packages are missing. A package counts as installed
+# only when dpkg says so in full: one that was removed leaves an entry ("deinstall ok
+# config-files") that `dpkg -s` still answers for.
+package_installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
 ensure_packages() {
   local missing=() p
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    package_installed "$p" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   log "installing ${missing[*]}"
@@ -79,6 +127,7 @@ wait_until() {  # wait_until SECONDS command...
 }
 
 alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+ms() { date +%s%3N; }  # the time now, in milliseconds since the epoch
 
 # The work area of the first desktop as "X Y WIDTH HEIGHT"; nothing while there is none.
 work_area() {
@@ -105,8 +154,7 @@ tray_ready() {
 # Stops one process of DESKTOP_PIDS and forgets it.
 stop_desktop_part() {
   local pid=$1 i
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  end_pid "$pid"
   for i in "${!DESKTOP_PIDS[@]}"; do
     [ "${DESKTOP_PIDS[i]}" = "$pid" ] && unset 'DESKTOP_PIDS[i]'
   done
@@ -171,14 +219,22 @@ stop_tray() {
   DESKTOP_TRAY_PID=
 }
 
-# end_pids PID...: ends the given processes of ours by their PIDs, the last started first, and
-# waits for each.
+# end_pid PID: ends a process of ours by its PID: SIGTERM, and SIGKILL when it is still there
+# 10 s later (a part that hangs on its way out must not hold the test until its time-out);
+# waits for it.
+end_pid() {
+  kill "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }
+  if ! wait_until 10 sh -c "! kill -0 $1 2>/dev/null || grep -q '^State:.*zombie' /proc/$1/status"; then
+    log "pid $1 ($(cat "/proc/$1/comm" 2>/dev/null)) did not end on SIGTERM within 10 s: SIGKILL"
+    kill -KILL "$1" 2>/dev/null
+  fi
+  wait "$1" 2>/dev/null
+  return 0
+}
+# end_pids PID...: ends the given processes of ours by their PIDs, the last started first.
 end_pids() {
   local i pids=("$@")
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null
-    wait "${pids[i]}" 2>/dev/null
-  done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do end_pid "${pids[i]}"; done
   return 0
 }
 
@@ -186,7 +242,8 @@ end_pids() {
 # begin_test [REPORT]: makes the scratch folder `work` and the list `pids` of processes to end;
 # at the exit ends them (the last started first), the accessibility bus, the StatusNotifierItem
 # host, the sound server and the desktop, and removes `work`. A script that ends before it has
-# set finished=1 says so and runs the function REPORT first. A script that defines on_test_exit
+# set finished=1 says so and runs the function REPORT first. E2E_KEEP=1 keeps `work` (and
+# says where). A script that defines on_test_exit
 # has it called first, with the exit status. A signal or a closed output still runs the
 # clean-up. test_scratch is the same frame for a script that does not say when it has finished;
 # begin_desktop_test (below) starts a desktop in it too.
@@ -218,7 +275,7 @@ end_test() {
   stop_sni_host
   stop_sound
   stop_desktop
-  rm -rf "$work"
+  if [ -n "${E2E_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 
 # retry TRIES command...: runs the command until it succeeds, at most TRIES times.
@@ -282,10 +339,7 @@ desktop_report() {
 
 stop_desktop() {
   local i
-  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${DESKTOP_PIDS[i]}" 2>/dev/null || true
-    wait "${DESKTOP_PIDS[i]}" 2>/dev/null || true
-  done
+  end_pids "${DESKTOP_PIDS[@]}"
   DESKTOP_PIDS=()
   DESKTOP_WM_PID= DESKTOP_TRAY_PID= DESKTOP_SHELL_PID=
   if [ -n "$DESKTOP_LOGS" ]; then rm -rf "$DESKTOP_LOGS"; fi
@@ -294,15 +348,17 @@ stop_desktop() {
   SESSION_HOMES=()
 }
 
-# two_monitors: the virtual desktop's screen as two RandR monitors side by side, "left" and
-# "right", the right one primary (a laptop beside a bigger screen); programs started afterwards
-# see two screens. one_monitor makes it one again. Needs the -noreset of start_xvfb.
+# two_monitors [PRIMARY]: the virtual desktop's screen as two RandR monitors side by side,
+# "left" and "right", PRIMARY ("right" unless "left" is given) the primary one (a laptop beside
+# a bigger screen); programs started afterwards see two screens. one_monitor makes it one
+# again. Needs the -noreset of start_xvfb.
 two_monitors() {
-  local w h
+  local w h left=left right='*right'
+  [ "${1:-right}" = left ] && left='*left' right=right
   read -r w h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
-  xrandr --setmonitor left "$((w / 2))/135x$h/203+0+0" none >/dev/null &&
-    xrandr --setmonitor '*right' "$((w / 2))/135x$h/203+$((w / 2))+0" none >/dev/null &&
-    xrandr --listmonitors | grep -q '\*right'
+  xrandr --setmonitor "$left" "$((w / 2))/135x$h/203+0+0" none >/dev/null &&
+    xrandr --setmonitor "$right" "$((w / 2))/135x$h/203+$((w / 2))+0" none >/dev/null &&
+    xrandr --listmonitors | grep -q "\*${1:-right}"
 }
 one_monitor() {
   xrandr --delmonitor left >/dev/null 2>&1
@@ -311,11 +367,14 @@ one_monitor() {
 }
 
 # --- a sound server with a null sink -----------------------------------------------------------
-# start_sound sets XDG_RUNTIME_DIR, PULSE_SINK_NAME and SOUND_PID; stop_sound ends it.
+# start_sound sets HOME and XDG_RUNTIME_DIR (a private folder, SOUND_HOME), PULSE_SINK_NAME and
+# SOUND_PID; stop_sound ends the server and removes that folder.
 SOUND_PID=
+SOUND_HOME=
 start_sound() {
   local home
   home=$(mktemp -d)
+  SOUND_HOME=$home
   chmod 700 "$home"
   mkdir -m 700 "$home/run"
   export HOME="$home" XDG_RUNTIME_DIR="$home/run" PULSE_SINK_NAME=ombrivo_sink
@@ -328,11 +387,14 @@ start_sound() {
 }
 
 stop_sound() {
-  [ -n "$SOUND_PID" ] || return 0
-  kill "$SOUND_PID" 2>/dev/null || true
-  local i
-  for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
+  if [ -n "$SOUND_PID" ]; then
+    kill "$SOUND_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
+  fi
   SOUND_PID=
+  if [ -n "$SOUND_HOME" ]; then rm -rf "$SOUND_HOME"; fi
+  SOUND_HOME=
 }
 
 # --- a private desktop session: its own HOME and D-Bus session bus ----------------------------
@@ -431,11 +493,7 @@ stop_sni_panel() {
 }
 
 stop_sni_host() {
-  local i
-  for ((i = ${#SNI_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${SNI_PIDS[i]}" 2>/dev/null || true
-    wait "${SNI_PIDS[i]}" 2>/dev/null || true
-  done
+  end_pids "${SNI_PIDS[@]}"
   SNI_PIDS=()
 }
 
@@ -649,14 +707,80 @@ begin_desktop_test() {
   log "desktop up after $SECONDS s"
 }
 
+# --- the program in a test's folder, and loopback servers for it ----------------------------------
+# start_app [ENV...]: the program copied into APP_DIR (default: $work) runs there, with those
+# changes to its environment (as env takes them: NAME=VALUE, -u NAME), its output appended to
+# APP_LOG (default: APP_DIR/ombrivo.log); sets app, its PID (ended at the test's end). The
+# command app_cmd (none by default) runs the program, as env or unshare would: it must end by
+# executing its arguments, so that app is the program's PID.
+app_cmd=()
+start_app() {
+  local dir=${APP_DIR:-$work}
+  (cd "$dir" && exec env "$@" ${app_cmd[@]+"${app_cmd[@]}"} ./ombrivo \
+    >>"${APP_LOG:-$dir/ombrivo.log}" 2>&1) &
+  app=$!
+  pids+=("$app")
+}
+# await_status_window [SECONDS]: waits for the program's status window (15 s); sets win, empty
+# when none came.
+await_status_window() {
+  wait_until "${1:-15}" status_window
+  win=$(status_window)
+}
+# quit_app COMMAND...: runs the command that quits the program and gives it 10 s to end (then
+# ends it); sets rc, its exit status.
+quit_app() {
+  "$@"
+  wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
+  kill -0 "$app" 2>/dev/null && kill "$app"
+  wait "$app"
+  rc=$?
+}
+
+# listen_counting TRAY_TOOL N [GOFILE]: a loopback server that counts the connections it takes
+# (tray_tool listen): its port in $work/portN, the count in $work/countN; with GOFILE it refuses
+# them until GOFILE exists (and removes GOFILE once it listens).
+listen_counting() {
+  rm -f "$work/port$2"
+  "$1" listen 240 "$work/port$2" "$work/count$2" ${3:+"$3"} &
+  pids+=($!)
+  wait_until 10 test -s "$work/port$2"
+}
+connections() { cat "$work/count$1" 2>/dev/null; }
+# polls_are A/B: servers 1 and 2 have seen A and B connections.
+polls_are() { test "$(connections 1)/$(connections 2)" = "$1"; }
+
+# refused_port E2E_TOOL: a port of 127.0.0.1 that refuses every connection, bound for the rest
+# of the test so that nothing else can take it; sets refused, its number.
+refused_port() {
+  "$1" serve 0 /dev/null refuse >"$work/refused.port" &
+  pids+=($!)
+  wait_until 5 test -s "$work/refused.port" && refused=$(cat "$work/refused.port")
+}
+
 # --- the program on an X desktop, its icon in an XEmbed tray (trayer) used with the mouse -------
-# status_window: the id of the program's status window (named "Ombrivo", 120x46), or nothing.
+# status_window [--all] [--mapped] [--pid PID]: the id of the program's status window (named
+# "Ombrivo", 120x46: not Qt's 1x1 client leader of the same name), or with --all the ids of
+# every such window, one a line; fails when there is none. With --mapped only windows that are
+# mapped count, with --pid only those of that process.
 status_window() {
-  local w
-  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
-    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && { echo "$w"; return 0; }
+  local w all= search=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --all) all=1 ;;
+      --mapped) search+=(--onlyvisible) ;;
+      --pid) search+=(--pid "$2"); shift ;;
+    esac
+    shift
   done
-  return 1
+  local found=
+  for w in $(xdotool search "${search[@]}" --name '^Ombrivo$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' || continue
+    echo "$w"
+    found=1
+    [ -n "$all" ] || return 0
+  done
+  [ -n "$found" ]
 }
 
 # The task bar's view of a window W: in_taskbar (managed, in _NET_CLIENT_LIST, and without
@@ -682,13 +806,14 @@ xembed_icon() {
   [ -n "$panel" ] && xwininfo -tree -id "$panel" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
 }
 
-# program_menu_shown: a menu of the program is open (a viewable window of the program that the
-# window manager does not manage).
+# program_menu_shown: the program's menu is open (a viewable window of the program that the
+# window manager does not manage, at least 100 pixels high: not a tooltip).
 program_menu_shown() {
-  local w
+  local w info
   for w in $(xwininfo -root -children | awk '/"ombrivo"/ {print $1}'); do
-    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' &&
-      xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+    info=$(xwininfo -id "$w" 2>/dev/null)
+    grep -q 'Override Redirect State: yes' <<<"$info" && grep -q 'Map State: IsViewable' <<<"$info" &&
+      [ "$(sed -n 's/^ *Height: *//p' <<<"$info")" -ge 100 ] && return 0
   done
   return 1
 }

@@ -11,8 +11,8 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 begin_desktop_test
 export SDL_AUDIODRIVER=dummy
 
-# A port nobody listens on (it listened for no time at all): both endpoints are offline at once.
-refused=$("$tool" listen 0 0)
+# A port that refuses every connection: both endpoints are offline at once.
+refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
 
 # The X11 title of a window: its _NET_WM_NAME.
 title_of() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
@@ -34,7 +34,6 @@ dialog_of() {
   done
   return 1
 }
-now_ms() { date +%s%3N; }
 
 # run_box NAME SIGNAL TITLE: starts the program in folder NAME (prepared by the caller), waits
 # for its box titled TITLE, sends SIGNAL and checks how it ends.
@@ -48,11 +47,11 @@ run_box() {
   box=$(dialog_of "$app" "$title")
   check "$1: box shown, titled exactly \"$title\" (_NET_WM_NAME \"$(title_of "$box")\")" test -n "$box"
   local start end
-  start=$(now_ms)
+  start=$(ms)
   kill -s "$signal" "$app"
   local n
   for n in $(seq 500); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-  end=$(now_ms)
+  end=$(ms)
   local ended=yes
   kill -0 "$app" 2>/dev/null && ended=no
   # At once: about 50 ms here; the bound leaves room for a loaded machine and the sanitizers.
@@ -121,10 +120,10 @@ if [ -n "$icon" ]; then
   about=$(window_of "$app" About)
   check "About box titled exactly \"About\"" test -n "$about"
 fi
-start=$(now_ms)
+start=$(ms)
 kill -TERM "$app"
 for n in $(seq 500); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-elapsed=$(($(now_ms) - start))
+elapsed=$(($(ms) - start))
 kill -0 "$app" 2>/dev/null && kill -KILL "$app"
 wait "$app"
 rc=$?

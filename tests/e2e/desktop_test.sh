@@ -51,7 +51,7 @@ find_window() {  # find_window WIDTHxHEIGHT
 }
 state_has() { xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q "$1"; }
 opacity() { xprop -id "$win" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = //p'; }
-accepted() { grep -c accepted "$1" 2>/dev/null || true; }
+accepted() { grep -c '^conn' "$1" 2>/dev/null || true; }
 tray_embedded() {
   local panel
   panel=$(xwininfo -root -tree 2>/dev/null | awk '/"panel"/ {print $1; exit}')
@@ -93,7 +93,13 @@ start_sound || { echo "FAIL!  : the sound server did not start"; finished=1; exi
 
 # Both endpoints refuse at first, so both are offline (a refusal counts as online only after a
 # connection has succeeded). Endpoint 1 comes online later, on a port known to be free.
-port1=$("$tool" listen 0 0) port2=$("$tool" listen 0 0)
+# Both ports are kept from the start: endpoint 1's refuses until go1 exists, then accepts and
+# logs each connection; endpoint 2's refuses throughout.
+"$tool" serve 0 "$work/login.log" accept "$work/go1" >"$work/port1" &
+pids+=($!)
+refused_port "$tool" && wait_until 5 test -s "$work/port1" ||
+  { echo "FAIL!  : no loopback ports"; finished=1; exit 1; }
+port1=$(cat "$work/port1") port2=$refused
 
 cp "$ombrivo" "$work/ombrivo"
 "$tool" wav "$work/online.wav" 600
@@ -131,8 +137,7 @@ check "no stream held on the sound server before any sound" \
 
 # Endpoint 1 comes online: the next poll (every second) switches the tray picture and plays
 # the sound.
-"$tool" listen "$port1" 120 >"$work/accepted1" &
-pids+=($!)
+touch "$work/go1"
 wait_until 10 sh -c "[ \"\$('$tool' peak '$work/played.wav')\" -gt 3000 ]"
 sleep 0.5
 import -window root "$out/e2e-online.png" 2>/dev/null
@@ -168,10 +173,10 @@ wait_until 5 sh -c "xwininfo -id '$win' | grep -q IsUnMapped"
 geometry "$win"
 check "a double click on the picture hides the window ($GMAP)" test "$GMAP" = IsUnMapped
 check "the tray icon stays embedded" tray_embedded
-polls=$(accepted "$work/accepted1")
-wait_until 10 sh -c "[ \$(grep -c accepted '$work/accepted1') -ge $((polls + 2)) ]"
-check "polls go on while the window is hidden ($polls, then $(accepted "$work/accepted1"))" \
-  test "$(accepted "$work/accepted1")" -ge $((polls + 2))
+polls=$(accepted "$work/login.log")
+wait_until 10 sh -c "[ \$(grep -c '^conn' '$work/login.log') -ge $((polls + 2)) ]"
+check "polls go on while the window is hidden ($polls, then $(accepted "$work/login.log"))" \
+  test "$(accepted "$work/login.log")" -ge $((polls + 2))
 
 end_program
 expected=$'; kept as it is\n[Options]\nTimeout=300\nRefresh=1\nTransparent=1\nSound=1'

@@ -31,34 +31,21 @@ case $desktop in
   *) echo "usage: desktops_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR gnome|plasma" >&2; exit 2 ;;
 esac
 
-for n in 1 2; do
-  "$tool" listen 300 "$work/port$n" "$work/count$n" &
-  pids+=("$!")
-done
-wait_until 10 test -s "$work/port1" -a -s "$work/port2" || { echo "no listeners"; exit 1; }
-count() { cat "$work/count$1"; }
-polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
+listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
 
 cp "$ombrivo" "$work/ombrivo"
 printf '[Server]\nTitle=R&D && Co_1\nPort1=%s\nPort2=%s\nLName1=Tom & Jerry & Co\nLName2=A_B\n' \
   "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
-(cd "$work" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
-app=$!
-pids+=("$app")
+start_app SDL_AUDIODRIVER=dummy
 has_item() { [ -n "$("$tool" item)" ]; }
 wait_until 20 has_item
 check "registered with $desktop's host as a StatusNotifierItem" has_item
 wait_until 10 polls_are 1/1
 check "first poll: one connection each" polls_are 1/1
-# The status window (not Qt's 1x1 client leader, which has the same name).
-window() {
-  local w
-  for w in $(xdotool search --pid "$app" --name '^Ombrivo$' 2>/dev/null); do
-    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w" && return
-  done
-}
-wait_until 10 test -n "$(window)"
+# The status window of this copy.
+window() { status_window --pid "$app"; }
+wait_until 10 window
 win=$(window)
 viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable; }
@@ -182,18 +169,18 @@ choose Show 2
 wait_until 5 viewable
 check "Show in the host's menu shows it" viewable
 
-polled_since() { test "$(count 1)" -gt "$1"; }
+polled_since() { test "$(connections 1)" -gt "$1"; }
 no_watcher() { ! bus_name_owned org.kde.StatusNotifierWatcher; }
 # double_click_item WINDOW_TEST: a double click on the icon polls once, at once, and leaves the
 # window as it is (WINDOW_TEST: viewable or hidden).
 double_click_item() {
   local before after
-  before=$(count 1)
+  before=$(connections 1)
   on_item
   xdotool click --repeat 2 --delay 90 1
   wait_until 3 polled_since "$before"
   sleep 1
-  after=$(count 1)
+  after=$(connections 1)
   check "double click on the icon: one poll ($before -> $after)" test "$after" = $((before + 1))
   check "  the window stays as it was" "$1"
 }
@@ -276,10 +263,7 @@ if [ $desktop = plasma ]; then
 fi
 check "nothing printed" test ! -s "$work/ombrivo.log"
 
-choose Quit 8
-wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
-wait "$app"
-rc=$?
+quit_app choose Quit 8
 check "Quit in the host's menu ends the program (status $rc)" test "$rc" = 0
 wait_until 5 sh -c "! '$tool' item | grep -q ."
 check "and the item leaves the host" test -z "$("$tool" item)"
@@ -291,12 +275,10 @@ if [ $desktop = gnome ]; then
   wait_until 10 no_watcher
   mkdir -p "$work/vanilla"
   cp "$ombrivo" "$work/server.ini" "$work/options.ini" "$work/vanilla/"
-  before=$(count 1)
-  (cd "$work/vanilla" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/vanilla.log" 2>&1) &
-  app=$!
-  pids+=("$app")
+  before=$(connections 1)
+  APP_DIR=$work/vanilla APP_LOG=$work/vanilla.log start_app SDL_AUDIODRIVER=dummy
   wait_until 10 polled_since "$before"
-  wait_until 10 test -n "$(window)"
+  wait_until 10 window
   win=$(window)
   wait_until 5 in_taskbar "$win"
   check "vanilla GNOME: the window has a task-bar entry" in_taskbar "$win"
@@ -320,13 +302,13 @@ if [ $desktop = gnome ]; then
   xdotool click 1
   wait_until 5 viewable
   check "  a click on the icon shows it" viewable
-  on_item
-  click_until 3 program_menu_shown
-  for ((i = 0; i < 8; i++)); do xdotool key Down; done
-  xdotool key Return
-  wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
-  wait "$app"
-  rc=$?
+  quit_by_icon_menu() {
+    on_item
+    click_until 3 program_menu_shown
+    for ((i = 0; i < 8; i++)); do xdotool key Down; done
+    xdotool key Return
+  }
+  quit_app quit_by_icon_menu
   check "  Quit in the icon's menu ends the program (status $rc)" test "$rc" = 0
   check "  nothing printed" test ! -s "$work/vanilla.log"
 fi

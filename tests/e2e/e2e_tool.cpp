@@ -10,8 +10,11 @@
 //                                  held it open for 3 s, stopped when SIGTERM came first). MODE
 //                                  silent: accepts nothing and answers no connection attempt;
 //                                  appends "syn US PORT CLIENT_PORT" for each attempt (seen on
-//                                  a raw socket: needs CAP_NET_RAW). Times are microseconds
-//                                  since the epoch.
+//                                  a raw socket: needs CAP_NET_RAW). MODE refuse: the port is
+//                                  bound and kept but refuses every connection. Times are
+//                                  microseconds since the epoch.
+//   e2e_tool serve PORT LOG MODE GOFILE  the same, but refusing until GOFILE exists; then it
+//                                  removes GOFILE and serves in MODE
 //   e2e_tool syns LOG PORT...      append "syn US PORT CLIENT_PORT" to LOG for each connection
 //                                  attempt to one of the ports, in the order the system took
 //                                  them; print "ready" once watching; run until SIGTERM (at
@@ -23,7 +26,9 @@
 //   e2e_tool ping ID MS            send _NET_WM_PING to window ID every 20 ms for MS ms; print
 //                                  "SENT_US ANSWER_US" for each (ANSWER_US 0: no answer)
 //   e2e_tool isolated CMD...       run CMD in a network namespace of its own whose loopback is
-//                                  up: ports of its own, no connections from other programs
+//                                  up: ports of its own, no connections from other programs;
+//                                  an ordinary user gets a user namespace too, as its root.
+//                                  Status 125 when none can be made
 //   e2e_tool wav PATH MS           write a 16-bit mono 22050 Hz WAV with an 880 Hz tone
 //   e2e_tool peak PATH             print the largest absolute 16-bit sample of a WAV file
 //   e2e_tool hang PATH SECONDS     a Unix socket at PATH that takes connections and never
@@ -74,8 +79,9 @@ void OnStop(int) {
   g_stop = 1;
 }
 
-// A listening socket on 127.0.0.1:port (0: any free port); -1 on failure.
-int ListenOn(int port, int backlog) {
+// A socket bound to 127.0.0.1:port (0: any free port), not listening yet: connections to the
+// port are refused, and no other program can take it; -1 on failure.
+int BindOn(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -83,9 +89,8 @@ int ListenOn(int port, int backlog) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(fd, backlog) != 0) {
-    std::perror("listen");
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    std::perror("bind");
     ::close(fd);
     return -1;
   }
@@ -253,13 +258,23 @@ int Syns(const char* logPath, char** ports, int count) {
   return 0;
 }
 
-int Serve(int port, const char* logPath, const std::string& mode) {
-  if (mode != "accept" && mode != "silent") return 2;
-  struct sigaction sa {};
-  sa.sa_handler = OnStop;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
-  const int listener = ListenOn(port, mode == "silent" ? 0 : 16);
+// Bound but not listening (refusing every connection) until goPath exists (never when empty),
+// or until SIGTERM; removes goPath to say that the refusals have ended. False when stopped.
+bool RefuseUntil(const std::string& goPath) {
+  while (g_stop == 0) {
+    if (!goPath.empty() && ::access(goPath.c_str(), F_OK) == 0) {
+      ::unlink(goPath.c_str());
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int Serve(int port, const char* logPath, const std::string& mode, const std::string& goPath) {
+  if (mode != "accept" && mode != "silent" && mode != "refuse") return 2;
+  OnStopSignals();
+  const int listener = BindOn(port);
   if (listener < 0) return 1;
   std::FILE* log = std::fopen(logPath, "a");
   if (log == nullptr) {
@@ -267,10 +282,15 @@ int Serve(int port, const char* logPath, const std::string& mode) {
     return 1;
   }
   std::cout << PortOf(listener) << std::endl;
+  const bool serving = (mode == "refuse" || !goPath.empty()) ? RefuseUntil(goPath) : true;
+  if (serving && ::listen(listener, mode == "silent" ? 0 : 16) != 0) {
+    std::perror("listen");
+    return 1;
+  }
   const std::int64_t endUs = NowUs() + 15 * 60 * 1000000LL;
-  if (mode == "accept")
+  if (serving && mode == "accept")
     ServeAccepting(listener, log, endUs);
-  else
+  else if (serving)
     ServeSilent(PortOf(listener), log, endUs);
   ::close(listener);
   std::fclose(log);
@@ -431,10 +451,29 @@ int Ping(xcb_window_t w, int ms) {
   return 0;
 }
 
+bool WriteProcFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Without the right to make a network namespace (an ordinary user), a user namespace of its own
+// comes first, in which the user is root: its network namespace then belongs to it, and raw
+// sockets and the like work there.
 int Isolated(char** argv) {
   if (::unshare(CLONE_NEWNET) != 0) {
-    std::perror("unshare");
-    return 125;
+    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+      std::perror("unshare");
+      return 125;
+    }
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+      std::perror("user namespace");
+      return 125;
+    }
   }
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq lo{};
@@ -561,15 +600,17 @@ int main(int argc, char** argv) {
   if (cmd == "hang" && argc == 4) return Hang(argv[2], std::atoi(argv[3]));
   if (cmd == "isolated" && argc > 2) return Isolated(argv + 2);
   if (cmd == "syns" && argc > 3) return Syns(argv[2], argv + 3, argc - 3);
-  if (cmd == "serve" && argc == 5) return Serve(std::atoi(argv[2]), argv[3], argv[4]);
+  if (cmd == "serve" && (argc == 5 || argc == 6))
+    return Serve(std::atoi(argv[2]), argv[3], argv[4], argc == 6 ? argv[5] : "");
   if (cmd == "window" && argc == 5) return WaitForWindow(argv[2], argv[3], std::atoi(argv[4]));
   if (cmd == "wmclose" && argc == 3)
     return WmClose(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)));
   if (cmd == "ping" && argc == 4)
     return Ping(static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0)), std::atoi(argv[3]));
-  std::cerr << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent |\n"
-               "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
-               "       syns LOG PORT... |\n"
-               "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
+  std::cerr
+      << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent|refuse [GOFILE] |\n"
+         "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
+         "       syns LOG PORT... |\n"
+         "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
   return 2;
 }

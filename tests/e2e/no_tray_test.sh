@@ -20,44 +20,28 @@ on_test_exit() {
 }
 begin_desktop_test --no-tray
 
-listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
-  "$tool" listen 240 "$work/port$1" "$work/count$1" &
-  pids+=($!)
-  wait_until 10 test -s "$work/port$1"
-}
-listen 1 && listen 2 || { echo "no listeners"; exit 1; }
-polls_are() { test "$(cat "$work/count1")/$(cat "$work/count2")" = "$1"; }
+listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
 
-# start_app NAME: the program in a folder of its own, with a private runtime folder (so that Qt
+# run_app NAME: the program in a folder of its own, with a private runtime folder (so that Qt
 # has nothing to say about it); sets app and win.
-start_app() {
+run_app() {
   mkdir -p -m 700 "$work/$1/run"
   cp "$ombrivo" "$work/$1/ombrivo"
   printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port1")" "$(cat "$work/port2")" \
     >"$work/$1/server.ini"
   printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/$1/options.ini"
-  (cd "$work/$1" && XDG_RUNTIME_DIR="$work/$1/run" SDL_AUDIODRIVER=dummy exec ./ombrivo \
-    >"$work/$1.log" 2>&1) &
-  app=$!
-  pids+=("$app")
-  wait_until 15 status_window
-  win=$(status_window)
+  APP_DIR=$work/$1 APP_LOG=$work/$1.log start_app XDG_RUNTIME_DIR="$work/$1/run" SDL_AUDIODRIVER=dummy
+  await_status_window
 }
 double_click_window() { on_window "$win"; xdotool click --repeat 2 --delay 80 1; }
 restore() { restore_window "$win"; }
-quit_app() {  # quit_app COMMAND...: runs the command that quits; sets rc
-  "$@"
-  wait_until 10 sh -c "! kill -0 $app 2>/dev/null"
-  kill -0 "$app" 2>/dev/null && kill "$app"
-  wait "$app"
-  rc=$?
-}
 
 # --- no tray at all ------------------------------------------------------------------------------
-start_app xembed
+run_app xembed
 wait_until 10 polls_are 1/1
 check "first poll: one connection each" polls_are 1/1
-sleep 0.5
+# The window's state is set once it is shown (without a tray: on top, in the task bar).
+wait_until 5 on_top "$win"
 check "no tray: the window keeps its task-bar entry (managed, no SKIP_TASKBAR)" in_taskbar "$win"
 check "  and stays on top" on_top "$win"
 import -window root "$work/shot.png" &&
@@ -130,7 +114,7 @@ check "nothing printed" test ! -s "$work/xembed.log"
 # --- a StatusNotifierItem host stopped and started again -------------------------------------------
 start_sni_host || exit 1
 has_item() { [ -n "$("$tool" item)" ]; }
-start_app sni
+run_app sni
 wait_until 15 has_item
 check "xfce4-panel: registered as a StatusNotifierItem" has_item
 wait_until 5 skips_taskbar "$win"

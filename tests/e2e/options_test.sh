@@ -10,14 +10,14 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 begin_desktop_test
 
-"$tool" listen 0 0 >"$work/port1"
-"$tool" listen 0 0 >"$work/port2"
-port1=$(cat "$work/port1") port2=$(cat "$work/port2")
-"$tool" listen "$port1" 120 >"$work/accepts1" &
+# Two servers on free ports, kept from the start; each prints its port, then a line for each
+# connection.
+"$tool" listen 0 120 >"$work/accepts1" &
 pids+=($!)
-"$tool" listen "$port2" 120 >/dev/null &
+"$tool" listen 0 120 >"$work/accepts2" &
 pids+=($!)
-wait_until 5 test -s "$work/accepts1"
+wait_until 5 test -s "$work/accepts1" -a -s "$work/accepts2"
+port1=$(head -n 1 "$work/accepts1") port2=$(head -n 1 "$work/accepts2")
 
 cp "$ombrivo" "$work/ombrivo"
 printf '[Server]\nTitle=E2E\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$port1" "$port2" \
@@ -171,9 +171,7 @@ check "options.ini holds the values in force, not the unconfirmed edit" \
   test "$(cat "$work/options.ini")" = "$expected"
 
 # --- two monitors: the right one is the primary -------------------------------------------
-xrandr --setmonitor left 512/135x768/203+0+0 none >/dev/null
-xrandr --setmonitor '*right' 512/135x768/203+512+0 none >/dev/null
-check "two monitors set up" sh -c "xrandr --listmonitors | grep -q '\\*right'"
+check "two monitors set up" two_monitors right
 start_program
 open_options
 frame
@@ -192,8 +190,7 @@ check "moved to the other monitor, it comes back there ($FX,$FY)" \
   test "$FX" -eq "$moved_x" -a "$FY" -eq "$moved_y" -a "$FX" -lt 512
 kill -TERM "$app"
 wait "$app"
-xrandr --delmonitor left >/dev/null
-xrandr --delmonitor right >/dev/null
+one_monitor
 
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 echo "screenshots: $out/e2e-options.png $out/e2e-options-two-monitors.png"

@@ -12,42 +12,24 @@ set -u
 ombrivo=$1 tool=$2 download_page=$3
 shift 3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
+# In a network namespace of its own (a user namespace too for an ordinary user): ports of its
+# own, and the raw sockets that see the order of the probes.
+run_isolated "$tool" "$0" "$ombrivo" "$tool" "$download_page" "$@"
 
 started=$EPOCHREALTIME
-failures=0 passes=0 skips=0
-check() {  # check DESCRIPTION command...
-  local what=$1
-  shift
-  if "$@"; then
-    echo "PASS   : $what"
-    passes=$((passes + 1))
-  else
-    echo "FAIL!  : $what"
-    failures=$((failures + 1))
-  fi
-}
-skip() {
-  echo "SKIP   : $*"
-  skips=$((skips + 1))
-}
 # has COMMAND...: the command prints something; lacks: it prints nothing. For wait_until.
 has() { [ -n "$("$@")" ]; }
 lacks() { [ -z "$("$@")" ]; }
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
-scratch=$(mktemp -d)
-bg_pids=()  # servers, recorders and programs, stopped in reverse order
-cleanup() {
-  end_pids "${bg_pids[@]}"
-  stop_sound
-  stop_desktop
-  [ -n "${E2E_KEEP:-}" ] && echo "kept $scratch" || rm -rf "$scratch"
-}
-trap cleanup EXIT
+# The scratch folder and the servers, recorders and programs in pids, stopped in reverse order
+# at the end (and the desktop, sound server and StatusNotifierItem host with them).
+test_scratch
+scratch=$work
 forget_pid() {
   local i
-  for i in "${!bg_pids[@]}"; do [ "${bg_pids[i]}" = "$1" ] && unset 'bg_pids[i]'; done
-  bg_pids=("${bg_pids[@]}")
+  for i in "${!pids[@]}"; do [ "${pids[i]}" = "$1" ] && unset 'pids[i]'; done
+  pids=("${pids[@]}")
 }
 stop_pid() {  # stop_pid PID [SIGNAL]: ends a process of ours and waits for it
   kill "-${2:-TERM}" "$1" 2>/dev/null
@@ -56,18 +38,16 @@ stop_pid() {  # stop_pid PID [SIGNAL]: ends a process of ours and waits for it
 }
 
 # --- servers ------------------------------------------------------------------------------------
-# A port that nobody listens on: connections to it are refused.
-free_port() { "$tool" listen 0 0; }
-
 declare -A server_pid
-# serve NAME PORT MODE: a recording server (accept or silent) logging to $dir/NAME.log. Returns
-# non-zero when the port cannot be had.
+# serve NAME PORT MODE: a recording server (accept or silent) on PORT (0: a free one, kept from
+# the start) logging to $dir/NAME.log; sets served_port. Returns non-zero when the port cannot
+# be had.
 serve() {
   local name=$1 port=$2 mode=$3
   "$tool" serve "$port" "$dir/$name.log" "$mode" >"$dir/$name.port" 2>"$dir/$name.err" &
   server_pid[$name]=$!
-  bg_pids+=($!)
-  wait_until 5 test -s "$dir/$name.port" && return 0
+  pids+=($!)
+  wait_until 5 test -s "$dir/$name.port" && served_port=$(cat "$dir/$name.port") && return 0
   stop_pid "${server_pid[$name]}"
   return 1
 }
@@ -79,7 +59,7 @@ unserve() { stop_pid "${server_pid[$1]}"; }
 # raw socket; returns non-zero without one.
 watch_syns() {
   "$tool" syns "$dir/syns.log" "$1" "$2" >"$dir/syns.ready" 2>"$dir/syns.err" &
-  bg_pids+=($!)
+  pids+=($!)
   wait_until 5 test -s "$dir/syns.ready"
 }
 # The endpoints the program tried, in order, as a word per attempt: 1 for PORT1, 2 otherwise.
@@ -107,26 +87,21 @@ server_ini() {  # server_ini PORT1 PORT2 [more lines]
 # servers LOGIN_MODE GAME_MODE: a login and a game server (accept or silent) on free ports p1
 # and p2, and a server.ini pointing at them. Says so and returns non-zero when one cannot start.
 servers() {
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" "$1" && serve game "$p2" "$2" && server_ini "$p1" "$p2" && return 0
+  serve login 0 "$1" && p1=$served_port && serve game 0 "$2" && p2=$served_port &&
+    server_ini "$p1" "$p2" && return 0
   check "servers start" false
   return 1
 }
 
-# start_app: runs the program in $dir and waits for its status window to be mapped; sets app,
-# win (the window's id) and mapped_us (when the map was seen). Returns non-zero without a window.
-# The command app_cmd (none by default) runs the program, as env or unshare would: it must
-# end by executing its arguments, so that app is the program's PID.
-app_cmd=()
-start_app() {
+# run_app: runs the program in $dir (start_app, with app_cmd) and waits for its status window
+# to be mapped; sets app, win (the window's id) and mapped_us (when the map was seen). Returns
+# non-zero without a window.
+run_app() {
   "$tool" window Ombrivo 120x46 30 >"$dir/window" &
   local watcher=$!
   wait_until 10 grep -q watching "$dir/window"
   app_started_us=$(now_us)
-  (cd "$dir" && SDL_AUDIODRIVER=pulseaudio PATH="$dir/bin:$PATH" exec "${app_cmd[@]}" ./ombrivo \
-    >"$dir/ombrivo.log" 2>&1) &
-  app=$!
-  bg_pids+=($app)
+  APP_DIR=$dir start_app SDL_AUDIODRIVER=pulseaudio PATH="$dir/bin:$PATH"
   wait "$watcher"
   read -r win mapped_us < <(sed -n 2p "$dir/window")
   if [ -z "${win:-}" ]; then
@@ -138,6 +113,11 @@ start_app() {
 # stop_app SIGNAL: sends the signal and waits; sets rc to the exit status.
 stop_app() {
   kill "-$1" "$app" 2>/dev/null
+  if ! wait_until 15 sh -c "! kill -0 $app 2>/dev/null || grep -q '^State:.*zombie' /proc/$app/status"; then
+    echo "--- the program did not end within 15 s of SIG$1; its output:"
+    cat "$dir/ombrivo.log"
+    kill -KILL "$app" 2>/dev/null
+  fi
   wait "$app"
   rc=$?
   forget_pid "$app"
@@ -169,13 +149,12 @@ scenario_startup() {
   echo "--- start-up: first poll after the window is mapped, then one per Refresh"
   new_dir startup
   local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
+  serve login 0 accept && p1=$served_port && serve game 0 accept && p2=$served_port || { check "servers start" false; return; }
   server_ini "$p1" "$p2"
   printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
   local ordered=1
   watch_syns "$p1" "$p2" || ordered=0
-  start_app || { check "status window shown" false; return; }
+  run_app || { check "status window shown" false; return; }
   wait_count game 5 20
   # The game server goes away for a while and comes back on the same port.
   unserve game
@@ -230,9 +209,7 @@ scenario_missing_server_ini() {
   "$tool" window Ombrivo 120x46 30 >"$dir/window" &
   local watcher=$! box=""
   wait_until 10 grep -q watching "$dir/window"
-  (cd "$dir" && exec ./ombrivo >"$dir/ombrivo.log" 2>&1) &
-  app=$!
-  bg_pids+=($app)
+  APP_DIR=$dir start_app
   find_box() { xdotool search --onlyvisible --name '^Error( |$)' 2>/dev/null | head -n 1; }
   wait_until 20 has find_box
   box=$(find_box)
@@ -268,8 +245,7 @@ scenario_silent() {
   echo "--- a silent login server with Timeout=200"
   new_dir silent
   local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" silent && serve game "$p2" accept || { check "servers start" false; return; }
+  serve login 0 silent && p1=$served_port && serve game 0 accept && p2=$served_port || { check "servers start" false; return; }
   server_ini "$p1" "$p2"
   printf '[Options]\nTimeout=200\nRefresh=1\n' >"$dir/options.ini"
   if ! watch_syns "$p1" "$p2"; then
@@ -278,7 +254,7 @@ scenario_silent() {
     unserve game
     return
   fi
-  start_app || { check "status window shown" false; return; }
+  run_app || { check "status window shown" false; return; }
   "$tool" ping "$win" 4000 >"$dir/pings"
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
@@ -326,16 +302,16 @@ scenario_silent() {
 sound_run() {
   local name=$1 sound=$2 login_up=$3 p1 p2
   new_dir "$name"
-  p1=$(free_port) p2=$(free_port)
-  serve game "$p2" accept || return 1
-  if [ "$login_up" = 1 ]; then serve login "$p1" accept; else serve down "$p1" silent; fi || return 1
+  serve game 0 accept && p2=$served_port || return 1
+  if [ "$login_up" = 1 ]; then serve login 0 accept; else serve down 0 silent; fi || return 1
+  p1=$served_port
   server_ini "$p1" "$p2"
   printf '[Options]\nTimeout=300\nRefresh=1\nSound=%s\n' "$sound" >"$dir/options.ini"
   "$tool" wav "$dir/online.wav" 600
   parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$dir/played.wav" &
   local rec=$!
-  bg_pids+=($rec)
-  start_app || return 1
+  pids+=($rec)
+  run_app || return 1
   wait_count game 3 15
   peak_before=$("$tool" peak "$dir/played.wav")
   if [ "$login_up" = 0 ]; then
@@ -375,11 +351,10 @@ hand_edited_after=$'; written by hand\n[options]\n; the probe\'s limit\nTimeout=
 end_run() {
   new_dir "$1"
   local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" accept && serve game "$p2" accept || return 1
+  serve login 0 accept && p1=$served_port && serve game 0 accept && p2=$served_port || return 1
   server_ini "$p1" "$p2"
   [ -n "$2" ] && printf '%s' "$2" >"$dir/options.ini"
-  start_app || return 1
+  run_app || return 1
   wait_count game 1 10
 }
 end_servers() {
@@ -426,20 +401,17 @@ scenario_shutdown() {
 }
 
 # --- the tray menu ------------------------------------------------------------------------------
-# The icon's window inside the tray host, and a right click on it that opens the menu.
-tray_icon() { xembed_icon; }
-menu_open() { program_menu_shown; }
-menu_closed() { program_menu_closed; }
+# A right click on the icon's window inside the tray host that opens the menu.
 popup_menu() {
   local icon
-  icon=$(tray_icon)
+  icon=$(xembed_icon)
   [ -n "$icon" ] && open_tray_menu "$icon" >/dev/null
 }
 # choose KEYS...: opens the menu and walks it with the keyboard (separators are skipped).
 choose() {
   popup_menu || return 1
   xdotool key --delay 60 "$@"
-  wait_until 5 menu_closed
+  wait_until 5 program_menu_closed
 }
 
 options_dialog() { xdotool search --onlyvisible --name '^Options( |$)' 2>/dev/null | head -n 1; }
@@ -452,13 +424,12 @@ scenario_menu() {
   printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened"\n' "$dir" >"$dir/bin/xdg-open"
   chmod +x "$dir/bin/xdg-open"
   local p1 p2
-  p1=$(free_port) p2=$(free_port)
-  serve login "$p1" accept && serve game "$p2" accept || { check "servers start" false; return; }
+  serve login 0 accept && p1=$served_port && serve game 0 accept && p2=$served_port || { check "servers start" false; return; }
   server_ini "$p1" "$p2" 'Link1=http://127.0.0.1/forum?a=1&b=2' 'Link2=http://localhost:8080/reg' \
     'LName1=Forum' 'LName2=Register'
   printf '[Options]\nTimeout=1000\nRefresh=1\n' >"$dir/options.ini"
-  start_app || { check "status window shown" false; return; }
-  wait_until 10 has tray_icon
+  run_app || { check "status window shown" false; return; }
+  wait_until 10 has xembed_icon
   wait_count login 2 10
   if ! popup_menu; then
     skip "the tray icon opens no menu on a right press: Options, links and Quit are not checked"
@@ -468,7 +439,7 @@ scenario_menu() {
     return
   fi
   xdotool key Escape
-  wait_until 5 menu_closed
+  wait_until 5 program_menu_closed
 
   # Options: the item after Links. A refresh of 5 s, then OK.
   choose Down Down Down Down Down Down Return
@@ -516,22 +487,29 @@ $download_page"
 
 # --- what users bring ---------------------------------------------------------------------------
 
-# Two RandR monitors, the primary on the right, and the tray's panel along the bottom of both.
+# Two RandR monitors, the primary on the right (a laptop beside a bigger screen) and then on the
+# left, and the tray's panel along the bottom of both: the window goes to the primary one,
+# whichever comes first.
 scenario_two_monitors() {
-  echo "--- two monitors, the primary on the right (a laptop beside a bigger screen)"
-  two_monitors || { check "two RandR monitors set up" false; one_monitor; return; }
-  new_dir monitors
-  servers accept accept || { one_monitor; return; }
-  start_app || { check "status window shown" false; one_monitor; end_servers; return; }
-  local w x y area
+  local primary w x y area want_x
   w=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x.*/\1/p')
-  read -r x y < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
-  read -r _ _ _ area <<<"$(work_area)"
-  check "on the primary monitor, 10 pixels inside the lower right corner of its work area, above the panel (at $x,$y; work area height $area)" \
-    test "$x" -eq $((w - 130)) -a "$y" -eq $((area - 56))
-  stop_app TERM
-  one_monitor
-  end_servers
+  for primary in right left; do
+    echo "--- two monitors, the primary on the $primary"
+    two_monitors "$primary" || { check "two RandR monitors set up" false; one_monitor; return; }
+    new_dir "monitors-$primary"
+    servers accept accept || { one_monitor; return; }
+    run_app || { check "status window shown" false; one_monitor; end_servers; return; }
+    read -r x y < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+    read -r _ _ _ area <<<"$(work_area)"
+    want_x=$((w - 130))
+    [ "$primary" = left ] && want_x=$((w / 2 - 130))
+    check "primary on the $primary: on it, 10 pixels inside the lower right corner of its work area, \
+above the panel (at $x,$y, want $want_x,$((area - 56)); work area height $area)" \
+      test "$x" -eq "$want_x" -a "$y" -eq $((area - 56))
+    stop_app TERM
+    one_monitor
+    end_servers
+  done
 }
 
 # PULSE_SERVER names a socket that takes the connection and never answers: SDL's start waits for
@@ -543,10 +521,10 @@ scenario_hung_sound() {
   printf '[Options]\nTimeout=300\nRefresh=1\nSound=1\n' >"$dir/options.ini"
   "$tool" wav "$dir/online.wav" 300
   "$tool" hang "$dir/pulse" 120 >"$dir/hang.ready" &
-  bg_pids+=($!)
+  pids+=($!)
   wait_until 5 grep -q ready "$dir/hang.ready" || { check "a hanging sound server" false; return; }
   app_cmd=(env "PULSE_SERVER=unix:$dir/pulse")
-  start_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
+  run_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
   app_cmd=()
   wait_count game 2 10
   unserve login
@@ -586,8 +564,10 @@ scenario_in_place() {
         mkdir -p "$dir/shared"
         file=$dir/shared/options.ini ;;
       "bind mount")
-        if ! unshare -m --propagation private true 2>/dev/null; then
-          skip "no private mount namespace here (unshare -m needs root): the bind mount is not tried"
+        # A mount namespace of its own, in a user namespace of its own (in which an ordinary
+        # user may mount).
+        if ! unshare -Urm --propagation private true 2>/dev/null; then
+          skip "no private mount namespace can be made here: the bind mount is not tried"
           continue
         fi
         file=$dir/real.ini ;;
@@ -597,11 +577,11 @@ scenario_in_place() {
       "hard link") ln "$file" "$dir/options.ini" ;;
       "bind mount")
         : >"$dir/options.ini"
-        app_cmd=(unshare -m --propagation private sh -c 'mount --bind real.ini options.ini && exec "$0"') ;;
+        app_cmd=(unshare -Urm --propagation private sh -c 'mount --bind real.ini options.ini && exec "$0"') ;;
     esac
     inode=$(stat -c %i "$file")
     servers accept accept || { app_cmd=(); return; }
-    start_app || { app_cmd=(); check "$kind: program starts" false; end_servers; return; }
+    run_app || { app_cmd=(); check "$kind: program starts" false; end_servers; return; }
     app_cmd=()
     wait_count game 1 10
     [ "$kind" = "read-only folder" ] && chmod 555 "$dir"
@@ -631,7 +611,7 @@ scenario_display_gone() {
     # An X server of its own, so that the shared desktop stays.
     start_xvfb || { check "a display of its own" false; DISPLAY=$shared; end_servers; return; }
     xvfb=${DESKTOP_PIDS[${#DESKTOP_PIDS[@]} - 1]}
-    start_app || { check "status window shown" false; stop_desktop_part "$xvfb"; DISPLAY=$shared; end_servers; return; }
+    run_app || { check "status window shown" false; stop_desktop_part "$xvfb"; DISPLAY=$shared; end_servers; return; }
     wait_count game 1 10
     kill "$xvfb"
     wait_exit 10
@@ -659,10 +639,17 @@ scenario_windows_files() {
   utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\n' >"$dir/OPTIONS.INI"
   utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\nTransparent=1\r\nSound=1\r\n' >"$scratch/windows-expected"
   local saved=("$HOME" "$XDG_RUNTIME_DIR" "${XDG_CONFIG_HOME:-}" "${DBUS_SESSION_BUS_ADDRESS:-}")
-  local sni=1
-  [ -n "${TRAY_TOOL:-}" ] && start_sni_host || sni=0
-  app_cmd=(env LANG=ru_RU.UTF-8)
-  start_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
+  local sni=0
+  if [ -z "${TRAY_TOOL:-}" ]; then
+    skip "tray_tool not given (TRAY_TOOL): the texts are not read"
+  elif start_sni_host; then
+    sni=1
+  else
+    check "xfce4-panel starts as a StatusNotifierItem host" false
+  fi
+  # The Russian locale, whatever the caller's LC_ALL or LC_CTYPE would say.
+  app_cmd=(env -u LC_ALL -u LC_CTYPE LANG=ru_RU.UTF-8)
+  run_app || { app_cmd=(); check "status window shown" false; end_servers; return; }
   app_cmd=()
   wait_count game 2 10
   check "the endpoints of Server.ini are polled (login $(count login), game $(count game))" \
@@ -673,8 +660,6 @@ scenario_windows_files() {
       test "$("$TRAY_TOOL" tooltip)" = $'Логин: Online\nИгра: Online'
     check "... and the title ($("$TRAY_TOOL" menu | head -n 1))" \
       test "$("$TRAY_TOOL" menu | head -n 1 | cut -d'|' -f1)" = "Сервер"
-  else
-    skip "no StatusNotifierItem host (tray_tool not given or xfce4-panel did not start): the texts are not read"
   fi
   stop_app TERM
   [ $sni = 1 ] && stop_sni_host
@@ -739,4 +724,4 @@ check_all_connections
 elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.1f", b - a}')
 echo "time: $elapsed s"
 echo "$passes passed, $failures failed, $skips skipped"
-exit $((failures > 0))
+checks_status

@@ -15,13 +15,8 @@ report() {
 }
 begin_test report
 
-# The mapped status windows (the program's 120x46 top-level windows), one id a line.
-status_windows() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '^Ombrivo$' 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 120' && echo "$w"
-  done
-}
+# The mapped status windows, one id a line.
+status_windows() { status_window --all --mapped; }
 count_is() { [ "$(status_windows | wc -l)" -eq "$1" ]; }
 map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 mapped() { [ "$(map_state "$1")" = IsViewable ]; }
@@ -38,7 +33,7 @@ ends_with_0() {
   wait "$1"
 }
 
-refused=$("$tool" listen 0 0)
+refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
 for name in a b; do
   mkdir "$work/$name"
   cp "$ombrivo" "$work/$name/ombrivo"

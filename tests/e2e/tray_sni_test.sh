@@ -10,44 +10,24 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 begin_desktop_test --sni
 
-listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
-  rm -f "$work/port$1"
-  "$tool" listen 200 "$work/port$1" "$work/count$1" &
-  pids+=($!)
-  wait_until 10 test -s "$work/port$1"
-}
-count() { cat "$work/count$1"; }
-ms() { date +%s%3N; }
-
 cp "$ombrivo" "$work/ombrivo"
-start_app() {
-  (cd "$work" && exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
-  app=$!
-  pids+=($app)
+# run_app: the program in $work, until its item is registered with the host.
+run_app() {
+  start_app
   wait_until 15 test -n "$("$tool" item)"
 }
-quit_app() {  # Quit through the exported menu; sets rc
-  "$tool" click Quit
-  wait_until 10 sh -c "! kill -0 $app"
-  kill -0 "$app" 2>/dev/null && kill "$app"
-  wait "$app"
-  rc=$?
-}
-window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
-  xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w"; done | head -n 1; }
+quit_by_menu() { quit_app "$tool" click Quit; }  # Quit through the exported menu; sets rc
 viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable; }
-polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
 
 # --- run 1: no timed polls, so that every connection is counted ----------------------------
-listen 1 && listen 2 || { echo "no listeners"; exit 1; }
+listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
 printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLName1=Forum_x\nLName2=Sign up\n' \
   "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
-start_app
+run_app
 check "registered as a StatusNotifierItem with the host" test -n "$("$tool" item)"
-wait_until 15 test -n "$(window)"
-win=$(window)
+await_status_window
 wait_until 10 polls_are 1/1
 check "first poll: one connection each" polls_are 1/1
 wait_until 5 sh -c "'$tool' tooltip | grep -q 'Game: Online'"
@@ -116,7 +96,7 @@ import -window root "$out/e2e-sni-menu.png" 2>/dev/null
 xdotool key Escape
 sleep 0.3
 
-quit_app
+quit_by_menu
 check "Quit through DBusMenu ends the program with status 0 (exit $rc)" test "$rc" -eq 0
 check "Quit writes options.ini" test "$(cat "$work/options.ini")" = "[Options]
 Timeout=300
@@ -129,14 +109,11 @@ check "the item has left the host" test -z "$("$tool" item)"
 # --- run 2: timed polls every second go on while the About box is open ---------------------
 # Both endpoints refuse at first (so neither is online by the refusal grace); endpoint 1 comes
 # online with the box open.
-"$tool" listen 200 "$work/port3" "$work/count3" "$work/go" &
-pids+=($!)
-"$tool" listen 200 "$work/port4" "$work/count4" "$work/never" &
-pids+=($!)
-wait_until 10 test -s "$work/port3" -a -s "$work/port4"
+listen_counting "$tool" 3 "$work/go" && listen_counting "$tool" 4 "$work/never" ||
+  { echo "no listeners"; exit 1; }
 printf '[Server]\nPort1=%s\nPort2=%s\n' "$(cat "$work/port3")" "$(cat "$work/port4")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=1\n' >"$work/options.ini"
-start_app
+run_app
 wait_until 10 sh -c "'$tool' tooltip | grep -q 'Login: Offline'"
 check "run 2: endpoint 1 offline in the tooltip" sh -c "'$tool' tooltip | grep -q 'Login: Offline'"
 check "run 2 starts with endpoint 1 offline and a grey icon" test "$("$tool" icon)" = grey
@@ -151,7 +128,7 @@ check "with the box open a timed poll finds endpoint 1 online" \
 check "and switches the icon to colour" test "$("$tool" icon)" = colour
 check "the box is still open" test -n "$(about)"
 import -window root "$out/e2e-sni-about.png" 2>/dev/null
-quit_app
+quit_by_menu
 check "Quit with the About box open: status 0 (exit $rc)" test "$rc" -eq 0
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 

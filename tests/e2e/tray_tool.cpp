@@ -1,8 +1,9 @@
 // Helpers for the tray tests:
-//   tray_tool listen SECONDS PORTFILE COUNTFILE [PORT]
-//       accept and close connections on 127.0.0.1 and PORT (default: a free port), written to
-//       PORTFILE once listening; after each connection COUNTFILE holds how many there were; stops
-//       after SECONDS
+//   tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE]
+//       accept and close connections on a free port of 127.0.0.1, written to PORTFILE once
+//       bound; after each connection COUNTFILE holds how many there were; stops after SECONDS.
+//       With GOFILE the port refuses connections (bound, not listening) until GOFILE exists;
+//       then it listens and removes GOFILE to say so
 //   tray_tool item                 the StatusNotifierItem registered with the watcher on the
 //                                  session bus ("service/path"), empty when there is none
 //   tray_tool tooltip              the item's tooltip text
@@ -14,7 +15,7 @@
 //                                  entry, entries of a submenu indented by two blanks
 //   tray_tool click LABEL [GOFILE] send "clicked" to the menu entry with that label; with GOFILE,
 //                                  read the menu first, print "ready", and send it once GOFILE
-//                                  exists (at most a minute later)
+//                                  exists (at most a minute later), printing "sent" then
 //   tray_tool watcher SECONDS      own org.kde.StatusNotifierWatcher on the session bus and say a
 //                                  host is registered, with no host behind it; print "ready"
 //                                  once the name is owned; stop after SECONDS
@@ -25,6 +26,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -267,6 +269,7 @@ int Listen(int seconds, const QString& portFile, const QString& countFile, const
     std::perror("listen");
     return 1;
   }
+  if (!goFile.isEmpty()) QFile::remove(goFile);
   int count = 0;
   while (clock.elapsed() < end) {
     pollfd p{fd, POLLIN, 0};
@@ -370,9 +373,15 @@ int main(int argc, char** argv) {
                                                     "com.canonical.dbusmenu", "Event");
     m << n->id << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
       << static_cast<uint>(0);
-    // A program busy with a probe answers at its next pump.
-    const QDBusMessage r = Bus().call(m, QDBus::Block, 10000);
-    return r.type() == QDBusMessage::ReplyMessage ? 0 : 1;
+    // A program busy with a probe answers at its next pump; with GOFILE "sent" says when the
+    // call went out.
+    QDBusPendingCall call = Bus().asyncCall(m, 10000);
+    if (args.size() == 3) {
+      std::printf("sent\n");
+      std::fflush(stdout);
+    }
+    call.waitForFinished();
+    return call.reply().type() == QDBusMessage::ReplyMessage ? 0 : 1;
   }
   std::fprintf(
       stderr,

@@ -10,12 +10,7 @@ source "$(dirname "$0")/../../scripts/lib/common.sh"
 begin_desktop_test
 
 # Two loopback servers that count the connections they get.
-for n in 1 2; do
-  "$tool" listen 200 "$work/port$n" "$work/count$n" &
-  pids+=($!)
-done
-wait_until 10 test -s "$work/port1" -a -s "$work/port2" || { echo "no listeners"; exit 1; }
-count() { cat "$work/count$1"; }
+listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
 
 # The desktop's URL opener: records its arguments, one per line, after their number.
 mkdir "$work/bin"
@@ -33,90 +28,71 @@ printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLink1=%s\n' \
 # No timed polls: every connection comes from the first poll or from what the test does.
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 
-start_app() {
-  # No session bus: Qt would register a StatusNotifierItem instead if a host were on one.
-  (cd "$work" && PATH="$work/bin:$PATH" exec env -u DBUS_SESSION_BUS_ADDRESS ./ombrivo >>"$work/ombrivo.log" 2>&1) &
-  app=$!
-  pids+=($app)
-}
-window() { xdotool search --name '^Ombrivo$' 2>/dev/null | while read -r w; do
-  xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 120x46' && echo "$w"; done | head -n 1; }
+# No session bus: Qt would register a StatusNotifierItem instead if a host were on one.
+run_app() { start_app -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH"; }
 viewable() { [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; }
 hidden() { ! viewable; }
-panel() { xwininfo -root -tree | awk '/"panel"/ {print $1; exit}'; }
-icon_window() {
-  local p
-  p=$(panel)
-  [ -n "$p" ] && xwininfo -tree -id "$p" 2>/dev/null | awk '/"ombrivo"/ {print $1; exit}'
-}
-# The menu: a window of the program at least 100 pixels high besides the status window.
-menu_open() { xdotool search --onlyvisible --class ombrivo 2>/dev/null | while read -r w; do
-  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"; [ "${HEIGHT:-0}" -ge 100 ] && echo "$w"
-  done | grep -q .; }
-menu_closed() { ! menu_open; }
-ms() { date +%s%3N; }
 on_icon() { xdotool mousemove "$icon_x" "$icon_y"; }
 # Opens the menu with a right press on the icon; the keys then choose an item.
 menu() {
   local try
   for try in 1 2 3; do
-    wait_until 5 menu_closed
+    wait_until 5 program_menu_closed
     on_icon
     xdotool mousedown 3
-    wait_until 5 menu_open
+    wait_until 5 program_menu_shown
     # A release right after the menu has come up may close it again.
     sleep 0.4
     xdotool mouseup 3
     sleep 0.2
-    menu_open && break
+    program_menu_shown && break
   done
   xdotool key --delay 60 "$@"
 }
 
-start_app
-wait_until 15 test -n "$(window)"
-win=$(window)
+run_app
+await_status_window
 check "status window is shown" test -n "$win"
 [ -n "$win" ] || { cat "$work/ombrivo.log"; exit 1; }
-wait_until 10 test -n "$(icon_window)"
-icon=$(icon_window)
+wait_until 10 test -n "$(xembed_icon)"
+icon=$(xembed_icon)
 check "tray icon embedded in trayer" test -n "$icon"
 eval "$(xdotool getwindowgeometry --shell "$icon")"
 icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
 wait_until 10 sh -c "test \"\$(cat '$work/count1')\" = 1 -a \"\$(cat '$work/count2')\" = 1"
-check "first poll: one connection to each server" test "$(count 1)/$(count 2)" = 1/1
+check "first poll: one connection to each server" polls_are 1/1
 eval "$(xdotool getwindowgeometry --shell "$win")"
 home_x=$X home_y=$Y
 
 # The right button opens the menu on the press, before any release.
 on_icon
 xdotool mousedown 3
-wait_until 5 menu_open
-check "right press opens the menu" menu_open
+wait_until 5 program_menu_shown
+check "right press opens the menu" program_menu_shown
 xdotool mouseup 3
 xdotool key Escape
-wait_until 5 menu_closed
-check "Escape closes it" menu_closed
+wait_until 5 program_menu_closed
+check "Escape closes it" program_menu_closed
 
 # Refresh: one more connection each.
 menu Down Down Down Down Return
 wait_until 5 sh -c "test \"\$(cat '$work/count1')\" = 2"
 sleep 0.5
-check "Refresh: one more connection each ($(count 1)/$(count 2))" test "$(count 1)/$(count 2)" = 2/2
+check "Refresh: one more connection each ($(connections 1)/$(connections 2))" polls_are 2/2
 
 # A double click polls and leaves the window as it is.
 on_icon
 xdotool click --repeat 2 --delay 120 1
 wait_until 5 sh -c "test \"\$(cat '$work/count1')\" = 3"
 sleep 1
-check "double click: one more connection each ($(count 1)/$(count 2))" test "$(count 1)/$(count 2)" = 3/3
+check "double click: one more connection each ($(connections 1)/$(connections 2))" polls_are 3/3
 check "double click leaves the shown window shown" viewable
 
 # Hide, then a single click shows the window again where it was, after the double-click time.
 menu Down Down Down Return
 wait_until 5 hidden
 check "Hide hides the window" hidden
-check "the icon stays in the tray" test -n "$(icon_window)"
+check "the icon stays in the tray" test -n "$(xembed_icon)"
 on_icon
 t0=$(ms)
 xdotool click 1
@@ -126,7 +102,7 @@ check "a single click shows the window" viewable
 check "only after the double-click time (shown after $((t1 - t0)) ms)" test $((t1 - t0)) -ge 380
 eval "$(xdotool getwindowgeometry --shell "$win")"
 check "where it was ($X,$Y)" test "$X,$Y" = "$home_x,$home_y"
-check "the click polled nothing" test "$(count 1)/$(count 2)" = 3/3
+check "the click polled nothing" polls_are 3/3
 
 # A double click while hidden polls and leaves the window hidden.
 menu Down Down Down Return
@@ -136,7 +112,7 @@ xdotool click --repeat 2 --delay 120 1
 wait_until 5 sh -c "test \"\$(cat '$work/count1')\" = 4"
 sleep 1
 check "double click while hidden: one poll, window still hidden" \
-  sh -c "test '$(count 1)' = 4 && ! xwininfo -id '$win' | grep -q IsViewable"
+  sh -c "test '$(connections 1)' = 4 && ! xwininfo -id '$win' | grep -q IsViewable"
 
 # A press held past the double-click time shows the window at the release.
 on_icon
@@ -152,7 +128,7 @@ check "held press: shown at the release ($((t1 - t0)) ms after it)" test $((t1 -
 # Middle button: nothing.
 xdotool click 2
 sleep 0.8
-check "middle click: no poll, no change" sh -c "test '$(count 1)' = 4 && xwininfo -id '$win' | grep -q IsViewable"
+check "middle click: no poll, no change" sh -c "test '$(connections 1)' = 4 && xwininfo -id '$win' | grep -q IsViewable"
 
 # The links: the opener gets the address as read, as one argument.
 menu Down Down Down Down Down Right Return
@@ -177,7 +153,7 @@ check "captioned exactly \"About\"" sh -c "xprop -id '$(about)' _NET_WM_NAME | g
 on_icon
 xdotool click --repeat 2 --delay 120 1
 wait_until 5 sh -c "test \"\$(cat '$work/count1')\" = 5"
-check "double click with the About box open polls" test "$(count 1)/$(count 2)" = 5/5
+check "double click with the About box open polls" polls_are 5/5
 menu Up Up Return
 sleep 0.5
 check "a second About opens no second box" test "$(xdotool search --onlyvisible --name '^About$' | wc -l)" -eq 1
@@ -190,25 +166,16 @@ colourful() {  # colourful WINDOW: its most saturated pixel is clearly coloured
     [ "$(convert "$work/icon.png" -colorspace HSL -channel g -separate +channel -format '%[fx:maxima>0.5]' info:)" = 1 ]
 }
 check "icon in colour before the tray restarts" colourful "$icon"
-tray_pid=${DESKTOP_PIDS[-1]}
-if [ "$(cat "/proc/$tray_pid/comm" 2>/dev/null)" = trayer ]; then
-  kill "$tray_pid"
-  wait "$tray_pid" 2>/dev/null
-  unset 'DESKTOP_PIDS[-1]'
-  wait_until 5 test -z "$(panel)"
-  trayer --edge bottom --align right --SetPartialStrut true --SetDockType true --height 24 \
-    >/dev/null 2>&1 &
-  DESKTOP_PIDS+=($!)
-  wait_until 15 test -n "$(icon_window)"
-  icon=$(icon_window)
-  check "after a restart of the tray the icon is back" test -n "$icon"
-  wait_until 5 colourful "$icon"
-  check "with the picture of the last poll" colourful "$icon"
-  eval "$(xdotool getwindowgeometry --shell "$icon")"
-  icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
-else
-  check "trayer runs as the last process of the desktop" false
-fi
+stop_tray
+wait_until 5 test -z "$(xembed_icon)"
+check "trayer restarts" start_tray
+wait_until 15 test -n "$(xembed_icon)"
+icon=$(xembed_icon)
+check "after a restart of the tray the icon is back" test -n "$icon"
+wait_until 5 colourful "$icon"
+check "with the picture of the last poll" colourful "$icon"
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
 
 # Quit with the About box open and the window hidden: exit 0, options written, icon gone.
 menu Down Down Down Return
@@ -224,7 +191,7 @@ Timeout=300
 Refresh=0
 Transparent=1
 Sound=1"
-check "the icon has left the tray" test -z "$(icon_window)"
+check "the icon has left the tray" test -z "$(xembed_icon)"
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 
 echo "screenshots: $out/e2e-tray-menu.png $out/e2e-tray-about.png"

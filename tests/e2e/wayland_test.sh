@@ -7,10 +7,7 @@ set -u
 ombrivo=$1
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 
-work=$(mktemp -d)
-chmod 700 "$work"
-mkdir -m 700 "$work/run"
-weston= app= finished=
+weston= app=
 report() {
   echo "--- program output:"
   cat "$work/ombrivo.log" 2>/dev/null
@@ -18,22 +15,10 @@ report() {
   tail -n 30 "$work/weston.log" 2>/dev/null
   [ -n "${DISPLAY:-}" ] && xwininfo -root -tree 2>&1 | head -n 30
 }
-cleanup() {
-  local rc=$?
-  if [ -z "$finished" ]; then
-    echo "FAIL!  : the test ended early (status $rc)"
-    report
-  fi
-  [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; }
-  [ -n "$weston" ] && { kill "$weston" 2>/dev/null; wait "$weston" 2>/dev/null; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# A signal or a closed output still runs the clean-up: nothing started here is left behind.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap '' PIPE
+# The frame: the scratch folder, and weston and the program ended at the exit.
+begin_test report
+chmod 700 "$work"
+mkdir -m 700 "$work/run"
 # Ends the program with SIGTERM (SIGKILL after 15 s) and sets rc to its exit status.
 end_program() {
   kill -TERM "$app" 2>/dev/null
@@ -49,6 +34,7 @@ socket="ombrivo-$$"
 weston --backend=headless-backend.so --xwayland --socket="$socket" --width=1024 --height=768 \
   --idle-time=0 >"$work/weston.log" 2>&1 &
 weston=$!
+pids+=("$weston")
 wait_until 30 grep -q 'xserver listening on display' "$work/weston.log"
 xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
 check "Weston runs with XWayland (display '$xdisplay')" test -n "$xdisplay"
@@ -59,17 +45,9 @@ printf '[Server]\nIP1=127.0.0.1\nPort1=1\nIP2=127.0.0.1\nPort2=1\n' >"$work/serv
 
 # A Wayland session as desktops set it up: both sockets announced.
 export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland DISPLAY=$xdisplay
-(cd "$work" && exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
-app=$!
-window() {
-  local w
-  for w in $(xdotool search --name '^Ombrivo$' 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
-  done
-  return 1
-}
-wait_until 30 window
-win=$(window)
+start_app
+wait_until 30 status_window --mapped
+win=$(status_window --mapped)
 check "the status window is an X11 window" test -n "$win"
 # (xwininfo without a window id would wait for a click)
 geo=$([ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4}
@@ -87,8 +65,7 @@ check "nothing printed about Qt platforms or plugins" \
 # leaks are not looked for here: Qt's Wayland plugin and libwayland keep allocations to the end,
 # and the plugin is unloaded by then, so no suppression can name it.)
 unset DISPLAY
-(cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec ./ombrivo >"$work/ombrivo.log" 2>&1) &
-app=$!
+start_app ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 sleep 3
 check "without XWayland it still starts and runs" kill -0 "$app"
 end_program
