@@ -822,3 +822,25 @@ program_dbusmenu() {
   printf '%s\n' "$1$e" "$s" "Show$e" "Hide$e" "$s" "Refresh$e" "Links$e" "  $2$e" "  $3$e" "  $s" \
     "  Devo rur Uzozade$e" "$s" "Options$e" "About$e" "$s" "Quit$e"
 }
+
+# The captions of the menu tests: a title and two link names written with "&", "&&", "_" and
+# "__", which a menu could take for access keys or escapes. Each host is to show them exactly
+# as written, with no access key. captions_server_ini PORT1 PORT2 prints a server.ini with
+# them (Title, LName1, LName2) and those ports.
+MENU_CAPTIONS=('R&D && Co_1' 'Tom & Jerry & Co' 'A_B __init__')
+captions_server_ini() {
+  printf '[Server]\nTitle=%s\nPort1=%s\nPort2=%s\nLName1=%s\nLName2=%s\n' \
+    "${MENU_CAPTIONS[0]}" "$1" "$2" "${MENU_CAPTIONS[1]}" "${MENU_CAPTIONS[2]}"
+}
+
+# read_out_keys FILE KEY...: presses each KEY (an xdotool key name) in the open menu, the next
+# once the entry it moved to has been read out into FILE (by `a11y_tool.py focus`), 2 s at most.
+read_out_keys() {
+  local file=$1 key lines
+  shift
+  for key in "$@"; do
+    lines=$(wc -l <"$file")
+    xdotool key "$key"
+    wait_until 2 test "$(wc -l <"$file")" -gt "$lines"
+  done
+}
