@@ -834,7 +834,9 @@ captions_server_ini() {
 }
 
 # read_out_keys FILE KEY...: presses each KEY (an xdotool key name) in the open menu, the next
-# once the entry it moved to has been read out into FILE (by `a11y_tool.py focus`), 2 s at most.
+# once what it moved to has been read out into FILE (by `a11y_tool.py focus`), 2 s at most.
+# read_out FILE: the entries read out there, "name|key binding" a line, without the menus
+# themselves (which a host may focus, nameless, as they open).
 read_out_keys() {
   local file=$1 key lines
   shift
@@ -844,3 +846,4 @@ read_out_keys() {
     wait_until 2 test "$(wc -l <"$file")" -gt "$lines"
   done
 }
+read_out() { sed '1d; /^|/d' "$1"; }

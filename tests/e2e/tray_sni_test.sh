@@ -2,13 +2,20 @@
 # The real program's tray icon as a StatusNotifierItem: a real host (xfce4-panel on a private
 # session bus) for the mouse, and tray_tool for reading the item and calling it directly: its
 # tooltip and icon, Activate as one click and two as a double click, the DBusMenu tree with
-# the captions of server.ini, About with timed polls going on, and Quit through DBusMenu.
+# the captions of server.ini and the host's menu drawn from it as read over AT-SPI, About with
+# timed polls going on, and Quit through DBusMenu.
 # usage: tray_sni_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
+a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
 begin_desktop_test --sni
+# The panel started the accessibility bus itself as it came up (D-Bus activation) and, started
+# before that bus was up, sends it no events: started again now, as in a session whose
+# accessibility bus comes up first.
+stop_sni_panel
+start_sni_panel || exit 1
 
 listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
   rm -f "$work/port$1"
@@ -41,8 +48,7 @@ polls_are() { test "$(count 1)/$(count 2)" = "$1"; }
 
 # --- run 1: no timed polls, so that every connection is counted ----------------------------
 listen 1 && listen 2 || { echo "no listeners"; exit 1; }
-printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLName1=Forum_x\nLName2=Sign up\n' \
-  "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+captions_server_ini "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 start_app
 check "registered as a StatusNotifierItem with the host" test -n "$("$tool" item)"
@@ -57,7 +63,7 @@ check "icon offered at every size a panel draws ($("$tool" icon-sizes))" \
   test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
 check "the item's title" test "$("$tool" title)" = Ombrivo
 
-expected=$(program_dbusmenu 'R&D__1' 'Forum__x' 'Sign up')
+expected=$(program_dbusmenu "${MENU_CAPTIONS[@]//_/__}")  # each "_" doubled, "&" as it is
 menu=$("$tool" menu)
 check "DBusMenu tree with the captions of server.ini" test "$menu" = "$expected"
 [ "$menu" = "$expected" ] || diff <(echo "$expected") <(echo "$menu")
@@ -103,17 +109,30 @@ xdotool click 1
 wait_until 5 viewable
 check "single click on the host's icon shows the window" viewable
 check "and polls nothing" polls_are 4/4
-# Right button: the host draws the exported menu itself.
+# Right button: the host draws the exported menu itself, GTK's menu in the panel's process,
+# which puts it on the accessibility bus: read out as the arrow keys go through it, down to
+# Links and into it. GTK names an entry by its text with every "_" left out, even one that is
+# drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
+# above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
 host_menu() { xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
   eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
   [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .; }
+"${a11y[@]}" focus xfce4-panel 30 >"$work/focus" &
+pids+=($!)
+wait_until 10 grep -q listening "$work/focus"
 on_item
-xdotool click 3
-wait_until 5 host_menu
+click_until 3 host_menu
 check "right click: the host shows the menu" host_menu
 sleep 0.3
 import -window root "$out/e2e-sni-menu.png" 2>/dev/null
-xdotool key Escape
+read_out_keys "$work/focus" Down Down Down Down Down Right Down
+# (Links itself reads as its submenu, a nameless menu.)
+want=$(printf '%s|\n' "${MENU_CAPTIONS[0]//_/}" Show Hide Refresh "${MENU_CAPTIONS[1]//_/}" \
+  "${MENU_CAPTIONS[2]//_/}")
+wait_until 3 test "$(read_out "$work/focus")" = "$want"
+xdotool key Escape Escape
+check "the host's menu reads: $(read_out "$work/focus" | tr '\n' ' ')" \
+  test "$(read_out "$work/focus")" = "$want"
 sleep 0.3
 
 quit_app
