@@ -10,12 +10,7 @@ ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
 a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
-begin_desktop_test --sni
-# The panel started the accessibility bus itself as it came up (D-Bus activation) and, started
-# before that bus was up, sends it no events: started again now, as in a session whose
-# accessibility bus comes up first.
-stop_sni_panel
-start_sni_panel || exit 1
+begin_desktop_test --sni --a11y
 
 listen() {  # listen N: a counting loopback server; its port in port$N, connections in count$N
   rm -f "$work/port$1"
@@ -126,13 +121,14 @@ check "right click: the host shows the menu" host_menu
 sleep 0.3
 import -window root "$out/e2e-sni-menu.png" 2>/dev/null
 read_out_keys "$work/focus" Down Down Down Down Down Right Down
-# (Links itself reads as its submenu, a nameless menu.)
+# (GTK reports Links either itself or as its submenu, a nameless menu, opening: left out.)
 want=$(printf '%s|\n' "${MENU_CAPTIONS[0]//_/}" Show Hide Refresh "${MENU_CAPTIONS[1]//_/}" \
   "${MENU_CAPTIONS[2]//_/}")
-wait_until 3 test "$(read_out "$work/focus")" = "$want"
+shown() { read_out "$work/focus" | grep -vx 'Links|'; }
+wait_until 3 test "$(shown)" = "$want"
 xdotool key Escape Escape
-check "the host's menu reads: $(read_out "$work/focus" | tr '\n' ' ')" \
-  test "$(read_out "$work/focus")" = "$want"
+check "the host's menu reads: $(shown | tr '\n' ' ')" test "$(shown)" = "$want"
+[ "$(shown)" = "$want" ] || cat "$work/focus"
 sleep 0.3
 
 quit_app
