@@ -408,7 +408,9 @@ start_sni_host() {
 XML
   start_session_bus || return 1
   SNI_PIDS+=("$SESSION_BUS_PID")
-  if [ "${1:-}" = --a11y ]; then start_a11y_bus || return 1; fi
+  if [ "${1:-}" = --a11y ]; then
+    { start_a11y_bus && wait_until "$DESKTOP_WAIT" a11y_registry_ready; } || return 1
+  fi
   start_sni_panel
 }
 
@@ -630,6 +632,15 @@ start_a11y_bus() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately >>"$log" 2>&1 &
   A11Y_PID=$!
   wait_until "$DESKTOP_WAIT" a11y_bus_ready || { log "the accessibility bus did not start"; return 1; }
+}
+# The registry of the accessibility bus answers (it is started on demand, by the first program
+# that asks for it); a GTK program that comes up before it may send no events.
+a11y_registry_ready() {
+  local address
+  address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)\$/\1/p")
+  [ -n "$address" ] && gdbus call --address "$address" --dest org.a11y.atspi.Registry \
+    --object-path /org/a11y/atspi/registry --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 stop_a11y_bus() {
   [ -n "$A11Y_PID" ] && end_pids "$A11Y_PID"
