@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QRegularExpression>
 
 namespace platform {
 
@@ -101,6 +102,21 @@ QString DBusMenuLabel(const QString& qtText) {
   return label;
 }
 
+QString GnomeShellMenuLabel(const QString& qtText) {
+  QString text;
+  text.reserve(qtText.size());
+  for (qsizetype i = 0; i < qtText.size(); ++i) {
+    // "&&" is an "&"; the "&" of an access key is not drawn.
+    if (qtText[i] == u'&' && i + 1 < qtText.size()) ++i;
+    text += qtText[i];
+  }
+  // Where the extension would take a "_" out of the text, one more in front is what it takes
+  // out: the first "_" before another character is then that one, or one of the run of "_"
+  // that the text begins with, which comes to the same.
+  static const QRegularExpression takenOut(QStringLiteral("_[^_]"));
+  return text.contains(takenOut) ? QStringLiteral("_") + text : text;
+}
+
 DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection bus, const QString& path,
                                    QObject* parent)
     : QObject(parent), menu_(menu), bus_(std::move(bus)), path_(path) {
@@ -131,6 +147,12 @@ void DBusMenuExporter::Watch(QMenu* menu) {
     IdOf(action);
     if (action->menu() != nullptr) Watch(action->menu());
   }
+}
+
+void DBusMenuExporter::SetGnomeShellLabels(bool on) {
+  if (gnomeShellLabels_ == on) return;
+  gnomeShellLabels_ = on;
+  Changed();
 }
 
 void DBusMenuExporter::Changed() {
@@ -174,7 +196,8 @@ QVariantMap DBusMenuExporter::Properties(int id) const {
   if (action->isSeparator()) {
     p.insert(QStringLiteral("type"), QStringLiteral("separator"));
   } else {
-    p.insert(QStringLiteral("label"), DBusMenuLabel(action->text()));
+    p.insert(QStringLiteral("label"), gnomeShellLabels_ ? GnomeShellMenuLabel(action->text())
+                                                        : DBusMenuLabel(action->text()));
     if (action->menu() != nullptr)
       p.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     p.insert(QStringLiteral("enabled"), action->isEnabled());

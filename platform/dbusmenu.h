@@ -22,6 +22,12 @@ namespace platform {
 // showed other texts than Qt's menu, with access keys of their own.)
 QString DBusMenuLabel(const QString& qtText);
 
+// The same caption for GNOME Shell's AppIndicator extension, which reads labels its own way: it
+// takes out the first "_" that comes before another character and shows the rest as it is
+// ("__" stays two, no access keys). Written so that it shows the caption's text as Qt's menu
+// draws it.
+QString GnomeShellMenuLabel(const QString& qtText);
+
 // The properties of one entry.
 struct DBusMenuItem {
   int id = 0;
@@ -70,6 +76,10 @@ class DBusMenuExporter : public QObject {
   // The properties of the entry `id` (0: the menu itself), as sent to the host.
   QVariantMap Properties(int id) const;
 
+  // Captions for GNOME Shell's AppIndicator extension (GnomeShellMenuLabel) instead of
+  // DBusMenu's notation; a change sends LayoutUpdated.
+  void SetGnomeShellLabels(bool on);
+
  public Q_SLOTS:
   uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                  platform::DBusMenuNode& layout);
@@ -99,6 +109,7 @@ class DBusMenuExporter : public QObject {
   QDBusConnection bus_;
   QString path_;
   uint revision_ = 1;
+  bool gnomeShellLabels_ = false;
   int nextId_ = 1;
   QHash<QAction*, int> ids_;
   QHash<int, QPointer<QAction>> actions_;

@@ -108,10 +108,12 @@ bool TrayIcon::TrayAvailable() const {
 }
 
 void TrayIcon::TrayChanged() {
-  // GNOME Shell's AppIndicator extension sends an Activate for a double click only.
-  clicks_.SetActivateMeans(host_ == Host::StatusNotifier && trayHost_->GnomeShell()
-                               ? TrayClickRules::ActivateMeans::DoubleClick
-                               : TrayClickRules::ActivateMeans::Click);
+  // GNOME Shell's AppIndicator extension sends an Activate for a double click only, and reads
+  // the menu's captions its own way.
+  const bool gnomeShell = host_ == Host::StatusNotifier && trayHost_->GnomeShell();
+  clicks_.SetActivateMeans(gnomeShell ? TrayClickRules::ActivateMeans::DoubleClick
+                                      : TrayClickRules::ActivateMeans::Click);
+  if (exporter_ != nullptr) exporter_->SetGnomeShellLabels(gnomeShell);
   const bool available = trayHost_->Available();
   Application::KeepMainFormInTaskbar(!available);
   // Hidden to a tray that went, the form comes back iconified, in the task bar; iconified
@@ -258,8 +260,10 @@ void TrayIcon::SetPopupMenu(QMenu* menu) {
   // Qt has put the menu at the item's menu path; ours takes its place there.
   if (MenuExported()) {
     QDBusConnection bus = ItemConnection();
-    if (bus.isConnected())
+    if (bus.isConnected()) {
       exporter_ = new DBusMenuExporter(menu, bus, QStringLiteral("/MenuBar"), this);
+      exporter_->SetGnomeShellLabels(host_ == Host::StatusNotifier && trayHost_->GnomeShell());
+    }
   }
 }
 

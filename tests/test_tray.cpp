@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -266,8 +267,17 @@ class TrayTest : public QObject {
     QCOMPARE(frmMain->Links1->defaultAction(), nullptr);
   }
 
+  // What GNOME Shell's AppIndicator extension shows of a label: it takes out the first "_"
+  // that comes before another character.
+  static QString ShownByGnomeShell(QString label) {
+    const qsizetype at = label.indexOf(QRegularExpression(QStringLiteral("_[^_]")));
+    if (at >= 0) label.remove(at, 1);
+    return label;
+  }
+
   // A caption as QMenu gets it (every "&" a character) and as DBusMenu hosts get it (every "_"
-  // doubled, "&" as it is, no access key); and Qt's own access keys in DBusMenu's notation.
+  // doubled, "&" as it is, no access key), GNOME Shell's extension showing it as written; and
+  // Qt's own access keys in DBusMenu's notation.
   void captions_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("qmenu");
@@ -287,6 +297,12 @@ class TrayTest : public QObject {
     QTest::newRow("underscores") << "__init__"
                                  << "__init__"
                                  << "____init____";
+    QTest::newRow("underscores alone") << "__"
+                                       << "__"
+                                       << "____";
+    QTest::newRow("two places") << "A_B __init__"
+                                << "A_B __init__"
+                                << "A__B ____init____";
     QTest::newRow("empty") << ""
                            << ""
                            << "";
@@ -297,12 +313,14 @@ class TrayTest : public QObject {
     QFETCH(QString, dbusmenu);
     QCOMPARE(MenuCaption(text), qmenu);
     QCOMPARE(platform::DBusMenuLabel(MenuCaption(text)), dbusmenu);
+    QCOMPARE(ShownByGnomeShell(platform::GnomeShellMenuLabel(MenuCaption(text))), text);
   }
   void accessKeysInDBusMenu() {
     QCOMPARE(platform::DBusMenuLabel("&Quit"), "_Quit");
     QCOMPARE(platform::DBusMenuLabel("Save &as_x"), "Save _as__x");
     QCOMPARE(platform::DBusMenuLabel("&_a"), "___a");  // the access key is the "_"
     QCOMPARE(platform::DBusMenuLabel("end&"), "end&");
+    QCOMPARE(ShownByGnomeShell(platform::GnomeShellMenuLabel("&_a_b")), "_a_b");
   }
 
   void defaultCaptions() {

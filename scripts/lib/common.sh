@@ -438,6 +438,9 @@ sni_host_registered() {
 # start_sni_host needs a display (start_desktop first). It sets DBUS_SESSION_BUS_ADDRESS, HOME
 # (a private folder holding the panel's settings) and SNI_PIDS; programs started afterwards
 # register their tray icon with the panel as a StatusNotifierItem. stop_sni_host ends both.
+# start_sni_host --a11y starts the accessibility bus before the panel, which then puts its
+# objects on it (the menus it draws for items among them; a panel that starts the bus itself,
+# by D-Bus activation, sends it no events).
 SNI_PIDS=()
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 
@@ -467,6 +470,9 @@ start_sni_host() {
 XML
   start_session_bus || return 1
   SNI_PIDS+=("$SESSION_BUS_PID")
+  if [ "${1:-}" = --a11y ]; then
+    { start_a11y_bus && wait_until "$DESKTOP_WAIT" a11y_registry_ready; } || return 1
+  fi
   start_sni_panel
 }
 
@@ -685,14 +691,23 @@ start_a11y_bus() {
   A11Y_PID=$!
   wait_until "$DESKTOP_WAIT" a11y_bus_ready || { log "the accessibility bus did not start"; return 1; }
 }
+# The registry of the accessibility bus answers (it is started on demand, by the first program
+# that asks for it); a GTK program that comes up before it may send no events.
+a11y_registry_ready() {
+  local address
+  address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)\$/\1/p")
+  [ -n "$address" ] && gdbus call --address "$address" --dest org.a11y.atspi.Registry \
+    --object-path /org/a11y/atspi/registry --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
+}
 stop_a11y_bus() {
   [ -n "$A11Y_PID" ] && end_pids "$A11Y_PID"
   A11Y_PID=
 }
 
 # --- the opening of a desktop test script -------------------------------------------------------
-# begin_desktop_test [--no-tray | --sni | --gnome | --plasma [--a11y]]: the frame of test_scratch,
-# and the desktop: Xvfb, openbox and trayer; with --sni also xfce4-panel as a
+# begin_desktop_test [--no-tray | --sni [--a11y] | --gnome | --plasma [--a11y]]: the frame of
+# test_scratch, and the desktop: Xvfb, openbox and trayer; with --sni also xfce4-panel as a
 # StatusNotifierItem host; --gnome and --plasma the whole desktop instead; --no-tray no tray
 # host at all. Exits the script when the desktop does not come up.
 begin_desktop_test() {
@@ -701,7 +716,7 @@ begin_desktop_test() {
     --gnome) start_gnome_desktop || exit 1 ;;
     --plasma) start_plasma_desktop "${@:2}" || exit 1 ;;
     --no-tray) start_desktop --no-tray || exit 1 ;;
-    --sni) { start_desktop && start_sni_host; } || exit 1 ;;
+    --sni) { start_desktop && start_sni_host "${@:2}"; } || exit 1 ;;
     *) start_desktop || exit 1 ;;
   esac
   log "desktop up after $SECONDS s"
@@ -955,4 +970,30 @@ begin_portable_test() {
   begin_test
   mkdir "$work/dir"
   cp "$1" "$work/dir/ombrivo"
+}
+
+# The captions of the menu tests: a title and two link names written with "&", "&&", "_" and
+# "__", which a menu could take for access keys or escapes. Each host is to show them exactly
+# as written, with no access key. captions_server_ini PORT1 PORT2 prints a server.ini with
+# them (Title, LName1, LName2) and those ports.
+MENU_CAPTIONS=('R&D && Co_1' 'Tom & Jerry & Co' 'A_B __init__')
+captions_server_ini() {
+  printf '[Server]\nTitle=%s\nPort1=%s\nPort2=%s\nLName1=%s\nLName2=%s\n' \
+    "${MENU_CAPTIONS[0]}" "$1" "$2" "${MENU_CAPTIONS[1]}" "${MENU_CAPTIONS[2]}"
+}
+
+# read_out FILE: the entries of a menu read out into FILE by `a11y_tool.py focus`, one
+# "name|key binding" a line, without the menus themselves (which a host may focus, nameless,
+# as they open). read_out_keys FILE KEY...: presses each KEY (an xdotool key name) in the open
+# menu, the next once another entry has been read out (2 s at most: a key that moves to no
+# named entry reads none).
+read_out() { sed '1d; /^|/d' "$1"; }
+read_out_keys() {
+  local file=$1 key entries
+  shift
+  for key in "$@"; do
+    entries=$(read_out "$file" | wc -l)
+    xdotool key "$key"
+    wait_until 2 test "$(read_out "$file" | wc -l)" -gt "$entries"
+  done
 }

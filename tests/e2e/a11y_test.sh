@@ -4,7 +4,7 @@
 # name and description say both lines, a new result is announced as a change of that name, and
 # the tray menu's captions read as written, and the options dialog, opened from the tray menu,
 # is a dialog whose fields are named by their labels and whose check boxes by their captions.
-# usage: a11y_test.sh OMBRIVO E2E_TOOL
+# usage: a11y_test.sh OMBRIVO TRAY_TOOL
 set -u
 ombrivo=$1 tool=$2
 source "$(dirname "$0")/../../scripts/lib/common.sh"
@@ -24,13 +24,14 @@ start_session_bus || exit 1
 DESKTOP_PIDS+=("$SESSION_BUS_PID")
 start_a11y_bus || exit 1
 
-# Endpoint 2 accepts; endpoint 1 refuses until its server is started further down.
-port1=$("$tool" listen 0 0) port2=$("$tool" listen 0 0)
-"$tool" listen "$port2" 120 >"$work/accepts2" &
+# Endpoint 2 accepts; endpoint 1 holds its port and refuses until $work/go exists.
+"$tool" listen 120 "$work/port1" "$work/count1" "$work/go" &
 pids+=("$!")
-wait_until 5 test -s "$work/accepts2"
+"$tool" listen 120 "$work/port2" "$work/count2" &
+pids+=("$!")
+wait_until 5 test -s "$work/port1" -a -s "$work/port2"
 cp "$ombrivo" "$work/ombrivo"
-printf '[Server]\nTitle=R&D && Co_1\nPort1=%s\nPort2=%s\n' "$port1" "$port2" >"$work/server.ini"
+captions_server_ini "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 (cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 SDL_AUDIODRIVER=dummy exec ./ombrivo \
   >>"$work/ombrivo.log" 2>&1) &
@@ -48,24 +49,22 @@ icon=$(xembed_icon)
 listener=$!
 pids+=("$listener")
 wait_until 10 grep -q listening "$work/names"
-"$tool" listen "$port1" 120 >"$work/accepts1" &
-pids+=("$!")
-wait_until 5 test -s "$work/accepts1"
+touch "$work/go"
 choose_from_tray_menu "$icon" 4  # Refresh
 wait_until 10 grep -q 'Login: Online, Game: Online' "$work/names"
 check "a new result is announced: $(sed 1d "$work/names" | tr '\n' ';')" \
   test "$(sed 1d "$work/names")" = "Login: Online, Game: Online"
 
-# The menu Qt draws in an XEmbed tray, as read out: every caption as written.
+# The menu Qt draws in an XEmbed tray, as read out: every caption as written, no access key.
 "${a11y[@]}" focus Ombrivo 20 >"$work/focus" &
 pids+=("$!")
 wait_until 10 grep -q listening "$work/focus"
 open_tray_menu "$icon"
-for i in 1 2 3 4 5 6 7 8; do xdotool key Down; wait_until 2 test "$(wc -l <"$work/focus")" -gt $i; done
+read_out_keys "$work/focus" Down Down Down Down Down Down Down Down
 xdotool key Escape
-shown=$(sed 1d "$work/focus" | tr '\n' '|')
-check "the tray menu reads, item by item: $shown" \
-  test "$shown" = 'R&D && Co_1|Show|Hide|Refresh|Links|Options|About|Quit|'
+shown=$(sed 1d "$work/focus" | tr '\n' ' ')
+check "the tray menu reads, item by item: $shown" test "$shown" = \
+  "${MENU_CAPTIONS[0]}| Show| Hide| Refresh| Links| Options| About| Quit| "
 
 
 choose_from_tray_menu "$icon" 6  # Options

@@ -5,8 +5,10 @@
                                  ROLE, e.g. "dialog"): one "role|name|description" line per
                                  object, children indented by two blanks; text fields also say
                                  the name of the label that labels them ("labelled by NAME")
-  a11y_tool.py focus APP SECONDS the names of APP's objects that get the focus within SECONDS
-                                 (menu items as they are gone through), one a line
+  a11y_tool.py focus APP SECONDS the objects of APP that get the focus within SECONDS (menu
+                                 items as they are gone through), one "name|key binding" line
+                                 each (the binding of the object's first action, e.g. "Alt+S"
+                                 or GTK's "s;;"; empty when it has none)
   a11y_tool.py names APP SECONDS the accessible names APP announces (name-change events of its
                                  windows) within SECONDS, one a line, printed as they come
 
@@ -60,15 +62,23 @@ def tree(app, role=None):
     return 0
 
 
-def listen(app_name, seconds, kind, wanted):
-    """Prints the name of the source of each event of `kind` from APP for which `wanted`
-    holds, for SECONDS; "listening" first, once the listener is in place."""
+def key_binding(obj):
+    try:
+        action = obj.queryAction()
+    except NotImplementedError:
+        return ""
+    return action.getKeyBinding(0) if action.nActions > 0 else ""
+
+
+def listen(app_name, seconds, kind, wanted, say=lambda obj: obj.name):
+    """Prints `say` of the source of each event of `kind` from APP for which `wanted` holds,
+    for SECONDS; "listening" first, once the listener is in place."""
     loop = GLib.MainLoop()
 
     def on_event(event):
         try:
             if event.host_application.name == app_name and wanted(event):
-                print(event.source.name, flush=True)
+                print(say(event.source), flush=True)
         except Exception:  # an object that is already gone
             pass
 
@@ -85,7 +95,8 @@ def names(app_name, seconds):
 
 
 def focus(app_name, seconds):
-    return listen(app_name, seconds, "object:state-changed:focused", lambda e: e.detail1 == 1)
+    return listen(app_name, seconds, "object:state-changed:focused", lambda e: e.detail1 == 1,
+                  lambda obj: f"{obj.name}|{key_binding(obj)}")
 
 
 def main(argv):

@@ -2,10 +2,10 @@
 # The real program on a whole desktop, headless: GNOME Shell 43 (X11) with its AppIndicator
 # extension, or KDE Plasma 5.27. The item the host shows: its title, its icon offered at every
 # size and drawn by the host as one of our drawings (not scaled), the captions of server.ini
-# exported over DBusMenu exactly as written and (on GNOME, read from the shell) drawn so; the
-# host's own menu, opened with a right click on the icon, with Refresh, Hide, Show and Quit
-# chosen in it; on Plasma also a double click (one poll) and a single click (the window shows)
-# on the icon. Leaves build/e2e-DESKTOP-icon.png and build/e2e-DESKTOP-menu.png.
+# exported over DBusMenu exactly as written and drawn so (read from the shell on GNOME, over
+# AT-SPI on Plasma); the host's own menu, opened with a right click on the icon, with Refresh,
+# Hide, Show and Quit chosen in it; on Plasma also a double click (one poll) and a single click
+# (the window shows) on the icon. Leaves build/e2e-DESKTOP-icon.png and build/e2e-DESKTOP-menu.png.
 # usage: desktops_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR gnome|plasma
 # Run only when asked (OMBRIVO_ALL_DESKTOPS=1, as scripts/test --all-desktops and CI set it);
 # otherwise it says so and exits 77, which CTest reports as skipped.
@@ -17,6 +17,7 @@ if [ "${OMBRIVO_ALL_DESKTOPS:-}" != 1 ]; then
   exit 77
 fi
 art="$OMBRIVO_ROOT/resources/images"
+a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
 app=
 on_test_exit() {
@@ -34,8 +35,7 @@ esac
 listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
 
 cp "$ombrivo" "$work/ombrivo"
-printf '[Server]\nTitle=R&D && Co_1\nPort1=%s\nPort2=%s\nLName1=Tom & Jerry & Co\nLName2=A_B\n' \
-  "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+captions_server_ini "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 start_app SDL_AUDIODRIVER=dummy
 has_item() { [ -n "$("$tool" item)" ]; }
@@ -54,7 +54,7 @@ check "title: $("$tool" title)" test "$("$tool" title)" = Ombrivo
 if [ $desktop = plasma ]; then
   # Plasma's System Tray names the item's button by its title, for screen readers too.
   tray_button() {
-    /usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py" tree plasmashell 2>/dev/null |
+    "${a11y[@]}" tree plasmashell 2>/dev/null |
       grep -q '^ *push button|Ombrivo|'
   }
   wait_until 10 tray_button
@@ -62,10 +62,18 @@ if [ $desktop = plasma ]; then
 fi
 check "icon offered at every size: $("$tool" icon-sizes)" \
   test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
-expected_menu=$(program_dbusmenu 'R&D && Co__1' 'Tom & Jerry & Co' 'A__B')
+if [ $desktop = gnome ]; then
+  # GNOME Shell's AppIndicator extension takes out the first "_" before another character and
+  # shows the rest as it is: one "_" in front of a caption that has such a "_".
+  expected_menu=$(program_dbusmenu "_${MENU_CAPTIONS[0]}" "${MENU_CAPTIONS[1]}" \
+    "_${MENU_CAPTIONS[2]}")
+  exported="as GNOME Shell's extension reads them (a \"_\" in front where it would take one out)"
+else
+  expected_menu=$(program_dbusmenu "${MENU_CAPTIONS[@]//_/__}")
+  exported="exactly as written (\"_\" doubled, \"&\" as it is)"
+fi
 menu=$("$tool" menu)
-check "DBusMenu captions exactly as written (\"_\" doubled, \"&\" as it is)" \
-  test "$menu" = "$expected_menu"
+check "DBusMenu captions $exported" test "$menu" = "$expected_menu"
 [ "$menu" = "$expected_menu" ] || diff <(echo "$expected_menu") <(echo "$menu")
 
 # --- the icon as the host draws it: the online picture (endpoint 1 accepts) ---------------------
@@ -145,6 +153,11 @@ choose() {
   fi
 }
 
+if [ $desktop = plasma ]; then
+  "${a11y[@]}" focus plasmashell 30 >"$work/focus" &
+  pids+=("$!")
+  wait_until 10 grep -q listening "$work/focus"
+fi
 open_menu
 check "a right click on the icon opens the host's menu" menu_open
 sleep 0.5
@@ -152,8 +165,23 @@ import -window root "$shot"
 cp "$shot" "$out/e2e-$desktop-menu.png"
 if [ $desktop = gnome ]; then
   drawn=$(gnome_tray_menu)
-  want='R&D && Co_1|-|Show|Hide|-|Refresh|Links[Tom & Jerry & Co|A_B|-|Devo rur Uzozade]|-|Options|About|-|Quit'
+  want="${MENU_CAPTIONS[0]}|-|Show|Hide|-|Refresh|Links[${MENU_CAPTIONS[1]}|${MENU_CAPTIONS[2]}|-|"
+  want+="Devo rur Uzozade]|-|Options|About|-|Quit"
   check "the shell draws the captions as written: $drawn" test "$drawn" = "$want"
+else
+  # plasmashell's menu is a Qt menu on the accessibility bus, read out as the arrow keys go
+  # down to Links and into it. Qt names an entry by its text as drawn, so a "_" taken for an
+  # access key would be missing; the key bindings say nothing here: plasmashell gives every
+  # entry of the menu an access key of its own (Show reads "Alt+S", Refresh "Alt+e"). Right
+  # opens the submenu with no entry chosen yet.
+  read_out_keys "$work/focus" Down Down Down Down Down Right Down Down
+  want=$(printf '%s\n' "${MENU_CAPTIONS[0]}" Show Hide Refresh Links "${MENU_CAPTIONS[@]:1}")
+  names() { read_out "$work/focus" | sed 's/|[^|]*$//'; }
+  wait_until 3 test "$(names)" = "$want"
+  check "Plasma's menu reads the captions as written: $(names | tr '\n' '|')" \
+    test "$(names)" = "$want"
+  [ "$(names)" = "$want" ] || cat "$work/focus"
+  xdotool key Escape
 fi
 xdotool key Escape
 wait_until 5 menu_closed

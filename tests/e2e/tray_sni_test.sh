@@ -2,13 +2,15 @@
 # The real program's tray icon as a StatusNotifierItem: a real host (xfce4-panel on a private
 # session bus) for the mouse, and tray_tool for reading the item and calling it directly: its
 # tooltip and icon, Activate as one click and two as a double click, the DBusMenu tree with
-# the captions of server.ini, About with timed polls going on, and Quit through DBusMenu.
+# the captions of server.ini and the host's menu drawn from it as read over AT-SPI, About with
+# timed polls going on, and Quit through DBusMenu.
 # usage: tray_sni_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/../../scripts/lib/common.sh"
+a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
-begin_desktop_test --sni
+begin_desktop_test --sni --a11y
 
 cp "$ombrivo" "$work/ombrivo"
 # run_app: the program in $work, until its item is registered with the host.
@@ -22,8 +24,7 @@ hidden() { ! viewable; }
 
 # --- run 1: no timed polls, so that every connection is counted ----------------------------
 listen_counting "$tool" 1 && listen_counting "$tool" 2 || { echo "no listeners"; exit 1; }
-printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLName1=Forum_x\nLName2=Sign up\n' \
-  "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
+captions_server_ini "$(cat "$work/port1")" "$(cat "$work/port2")" >"$work/server.ini"
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 run_app
 check "registered as a StatusNotifierItem with the host" test -n "$("$tool" item)"
@@ -37,7 +38,7 @@ check "icon offered at every size a panel draws ($("$tool" icon-sizes))" \
   test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
 check "the item's title" test "$("$tool" title)" = Ombrivo
 
-expected=$(program_dbusmenu 'R&D__1' 'Forum__x' 'Sign up')
+expected=$(program_dbusmenu "${MENU_CAPTIONS[@]//_/__}")  # each "_" doubled, "&" as it is
 menu=$("$tool" menu)
 check "DBusMenu tree with the captions of server.ini" test "$menu" = "$expected"
 [ "$menu" = "$expected" ] || diff <(echo "$expected") <(echo "$menu")
@@ -83,17 +84,43 @@ xdotool click 1
 wait_until 5 viewable
 check "single click on the host's icon shows the window" viewable
 check "and polls nothing" polls_are 4/4
-# Right button: the host draws the exported menu itself.
+# Right button: the host draws the exported menu itself, GTK's menu in the panel's process,
+# which puts it on the accessibility bus: read out as the arrow keys go through it, down to
+# Links and into it. GTK names an entry by its text with every "_" left out, even one that is
+# drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
+# above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
 host_menu() { xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
   eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
   [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .; }
-on_item
-xdotool click 3
-wait_until 5 host_menu
+want=$(printf '%s|\n' "${MENU_CAPTIONS[0]//_/}" Show Hide Refresh "${MENU_CAPTIONS[1]//_/}" \
+  "${MENU_CAPTIONS[2]//_/}")
+# (GTK reports Links either itself or as its submenu, a nameless menu, opening: left out.)
+focus=$work/focus
+shown() { read_out "$focus" | grep -vx 'Links|'; }
+# read_host_menu: opens the menu with a right click and goes through it, read out into $focus.
+read_host_menu() {
+  "${a11y[@]}" focus xfce4-panel 20 >"$focus" &
+  pids+=($!)
+  wait_until 10 grep -q listening "$focus"
+  on_item
+  click_until 3 host_menu
+  sleep 0.3
+  read_out_keys "$focus" Down Down Down Down Down Right Down
+  wait_until 3 test "$(shown)" = "$want"
+}
+read_host_menu
 check "right click: the host shows the menu" host_menu
-sleep 0.3
 import -window root "$out/e2e-sni-menu.png" 2>/dev/null
-xdotool key Escape
+xdotool key Escape Escape
+# In about one run of four the panel sends no events over the accessibility bus at all, from
+# its start on (not even the menu's own focus; opening the menu again changes nothing, starting
+# the bus and its registry before the panel neither): then the menu cannot be read in this run.
+if [ "$(sed 1d "$focus")" = "" ]; then
+  echo "left out: the panel sent no accessibility events in this run, its menu was not read"
+else
+  check "the host's menu reads: $(shown | tr '\n' ' ')" test "$(shown)" = "$want"
+  [ "$(shown)" = "$want" ] || cat "$focus"
+fi
 sleep 0.3
 
 quit_by_menu
