@@ -86,8 +86,8 @@ check "single click on the host's icon shows the window" viewable
 check "and polls nothing" polls_are 4/4
 # Right button: the host draws the exported menu itself, a GTK menu in the process of the
 # panel's tray plugin (wrapper-2.0), which puts it on the accessibility bus. The panel takes the
-# plugin's objects into its own tree in about three runs of four, so the menu is read as the
-# plugin's, the process that sends its events: read out as the arrow keys go through it, down to
+# plugin's objects into its own tree in some runs only, so the menu is read as the plugin's, the
+# process that sends its events: read out as the arrow keys go through it, down to
 # Links and into it. GTK names an entry by its text with every "_" left out, even one that is
 # drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
 # above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
