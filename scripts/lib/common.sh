@@ -439,8 +439,8 @@ sni_host_registered() {
 # (a private folder holding the panel's settings) and SNI_PIDS; programs started afterwards
 # register their tray icon with the panel as a StatusNotifierItem. stop_sni_host ends both.
 # start_sni_host --a11y starts the accessibility bus before the panel, which then puts its
-# objects on it (the menus it draws for items among them; a panel that starts the bus itself,
-# by D-Bus activation, sends it no events).
+# objects on it (and so does its tray plugin's process, wrapper-2.0, with the menus it draws for
+# items; a panel that starts the bus itself, by D-Bus activation, sends it no events).
 SNI_PIDS=()
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 

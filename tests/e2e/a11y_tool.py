@@ -5,10 +5,11 @@
                                  ROLE, e.g. "dialog"): one "role|name|description" line per
                                  object, children indented by two blanks; text fields also say
                                  the name of the label that labels them ("labelled by NAME")
-  a11y_tool.py focus APP SECONDS the objects of APP that get the focus within SECONDS (menu
-                                 items as they are gone through), one "name|key binding" line
-                                 each (the binding of the object's first action, e.g. "Alt+S"
-                                 or GTK's "s;;"; empty when it has none)
+  a11y_tool.py focus APP SECONDS the objects of APP (sent by APP or in its tree) that get the
+                                 focus within SECONDS (menu items as they are gone through),
+                                 one "name|key binding" line each (the binding of the object's
+                                 first action, e.g. "Alt+S" or GTK's "s;;"; empty when it has
+                                 none)
   a11y_tool.py names APP SECONDS the accessible names APP announces (name-change events of its
                                  windows) within SECONDS, one a line, printed as they come
 
@@ -70,6 +71,15 @@ def key_binding(obj):
     return action.getKeyBinding(0) if action.nActions > 0 else ""
 
 
+def from_app(event, app_name):
+    """The event comes from APP: APP sent it, or its object is in APP's tree. A process whose
+    tree another one embeds (a panel plugin's in the panel's) sends its events itself, but its
+    objects are in the embedding application's tree only once that has embedded it."""
+    if event.host_application.name == app_name:
+        return True
+    return event.sender is not None and event.sender.name == app_name
+
+
 def listen(app_name, seconds, kind, wanted, say=lambda obj: obj.name):
     """Prints `say` of the source of each event of `kind` from APP for which `wanted` holds,
     for SECONDS; "listening" first, once the listener is in place."""
@@ -77,7 +87,7 @@ def listen(app_name, seconds, kind, wanted, say=lambda obj: obj.name):
 
     def on_event(event):
         try:
-            if event.host_application.name == app_name and wanted(event):
+            if from_app(event, app_name) and wanted(event):
                 print(say(event.source), flush=True)
         except Exception:  # an object that is already gone
             pass

@@ -84,8 +84,10 @@ xdotool click 1
 wait_until 5 viewable
 check "single click on the host's icon shows the window" viewable
 check "and polls nothing" polls_are 4/4
-# Right button: the host draws the exported menu itself, GTK's menu in the panel's process,
-# which puts it on the accessibility bus: read out as the arrow keys go through it, down to
+# Right button: the host draws the exported menu itself, a GTK menu in the process of the
+# panel's tray plugin (wrapper-2.0), which puts it on the accessibility bus. The panel takes the
+# plugin's objects into its own tree in some runs only, so the menu is read as the plugin's, the
+# process that sends its events: read out as the arrow keys go through it, down to
 # Links and into it. GTK names an entry by its text with every "_" left out, even one that is
 # drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
 # above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
@@ -99,7 +101,8 @@ focus=$work/focus
 shown() { read_out "$focus" | grep -vx 'Links|'; }
 # read_host_menu: opens the menu with a right click and goes through it, read out into $focus.
 read_host_menu() {
-  "${a11y[@]}" focus xfce4-panel 20 >"$focus" &
+  wait_until 10 "${a11y[@]}" tree wrapper-2.0
+  "${a11y[@]}" focus wrapper-2.0 20 >"$focus" &
   pids+=($!)
   wait_until 10 grep -q listening "$focus"
   on_item
@@ -112,15 +115,8 @@ read_host_menu
 check "right click: the host shows the menu" host_menu
 import -window root "$out/e2e-sni-menu.png" 2>/dev/null
 xdotool key Escape Escape
-# In about one run of four the panel sends no events over the accessibility bus at all, from
-# its start on (not even the menu's own focus; opening the menu again changes nothing, starting
-# the bus and its registry before the panel neither): then the menu cannot be read in this run.
-if [ "$(sed 1d "$focus")" = "" ]; then
-  echo "left out: the panel sent no accessibility events in this run, its menu was not read"
-else
-  check "the host's menu reads: $(shown | tr '\n' ' ')" test "$(shown)" = "$want"
-  [ "$(shown)" = "$want" ] || cat "$focus"
-fi
+check "the host's menu reads: $(shown | tr '\n' ' ')" test "$(shown)" = "$want"
+[ "$(shown)" = "$want" ] || cat "$focus"
 sleep 0.3
 
 quit_by_menu
