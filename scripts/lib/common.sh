@@ -440,7 +440,7 @@ sni_host_registered() {
 # register their tray icon with the panel as a StatusNotifierItem. stop_sni_host ends both.
 # start_sni_host --a11y starts the accessibility bus before the panel, which then puts its
 # objects on it (and so does its tray plugin's process, wrapper-2.0, with the menus it draws for
-# items; a panel that starts the bus itself, by D-Bus activation, sends it no events).
+# items), and waits for its registry, so that the panel does not start them itself.
 SNI_PIDS=()
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 
@@ -692,7 +692,7 @@ start_a11y_bus() {
   wait_until "$DESKTOP_WAIT" a11y_bus_ready || { log "the accessibility bus did not start"; return 1; }
 }
 # The registry of the accessibility bus answers (it is started on demand, by the first program
-# that asks for it); a GTK program that comes up before it may send no events.
+# that asks for it).
 a11y_registry_ready() {
   local address
   address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
