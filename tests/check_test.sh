@@ -6,11 +6,8 @@
 set -u
 ombrivo=$1 tool=$2
 source "$(dirname "$0")/../scripts/lib/common.sh"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-begin_test
-mkdir "$work/dir"
-cp "$ombrivo" "$work/dir/ombrivo"
+begin_portable_test "$ombrivo"
 
 serve() {  # serve MODE: a loopback server; its port is in $work/MODE.port
   "$tool" serve 0 /dev/null "$1" >"$work/$1.port" 2>/dev/null &
