@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void ThrowErrno(int err) {
-  throw SocketError(SocketErrorText(WsaFromErrno(err)));
+  throw SocketError(WsaFromErrno(err));
 }
 
 [[noreturn]] void ThrowTimedOut() {
@@ -105,7 +105,7 @@ void TcpClient::Connect(std::int32_t timeoutMs) {
   if (Connected()) throw SocketError(kAlreadyConnected);
 
   const LookupResult lookup = LookupHost(Host);
-  if (lookup.wsaError != 0) throw SocketError(SocketErrorText(lookup.wsaError));
+  if (lookup.wsaError != 0) throw SocketError(lookup.wsaError);
 
   sockaddr_in remote{};
   remote.sin_family = AF_INET;

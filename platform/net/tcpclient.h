@@ -5,13 +5,22 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/net/socketerrors.h"
 
 namespace platform {
 
-// A failed connect; what() is one of the failure texts of socketerrors.h.
+// A failed connect; what() is one of the failure texts of socketerrors.h, Code() the Windows
+// Sockets number in it (wsa::ConnectionRefused, ...), or 0 for the two failures that carry none
+// ("Connect timed out.", "Already connected.").
 class SocketError : public Error {
  public:
-  using Error::Error;
+  explicit SocketError(int wsaError) : Error(SocketErrorText(wsaError)), code_(wsaError) {}
+  explicit SocketError(const char* text) : Error(text), code_(0) {}
+
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_;
 };
 
 // TCP client that only connects and disconnects. Connect runs entirely on the calling thread

@@ -42,13 +42,19 @@ namespace {
 
 constexpr auto kPrompt = 2000ms;  // generous bound for things that happen at once on loopback
 
-// Runs Connect and returns the failure text, or an empty string when it connected.
+// Runs Connect and returns the failure text, or an empty string when it connected. Every
+// failure's Code() must be the number its text shows (0 where it shows none); a mismatch is
+// returned as the text instead, so that every row of every table checks it.
 std::string ConnectError(TcpClient& client, std::int32_t timeoutMs) {
   try {
     client.Connect(timeoutMs);
     return {};
   } catch (const platform::SocketError& e) {
-    return e.what();
+    const std::string text = e.what();
+    const std::string prefix = "Socket Error # ";
+    const int shown = text.rfind(prefix, 0) == 0 ? std::stoi(text.substr(prefix.size())) : 0;
+    if (e.Code() != shown) return "Code() " + std::to_string(e.Code()) + " for: " + text;
+    return text;
   }
 }
 
