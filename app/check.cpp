@@ -8,9 +8,9 @@
 #include "config/settings.h"
 #include "monitor/pollstatus.h"
 #include "monitor/probe.h"
-#include "platform/files.h"
-#include "platform/inifile.h"
-#include "platform/tcpclient.h"
+#include "platform/files/files.h"
+#include "platform/files/inifile.h"
+#include "platform/net/tcpclient.h"
 
 namespace {
 

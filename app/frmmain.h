@@ -5,10 +5,10 @@
 
 #include "platform/form.h"
 #include "platform/imagelist.h"
-#include "platform/mediaplayer.h"
-#include "platform/tcpclient.h"
+#include "platform/net/tcpclient.h"
+#include "platform/sound/mediaplayer.h"
 #include "platform/timer.h"
-#include "platform/trayicon.h"
+#include "platform/tray/trayicon.h"
 
 class QAction;
 class QLabel;

@@ -7,7 +7,7 @@
 #include "app/settingsfolder.h"
 #include "monitor/probe.h"
 #include "platform/application.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 using platform::Application;
 

@@ -13,9 +13,9 @@
 #include "app/singlecopy.h"
 #include "config/frmoptions.h"
 #include "platform/application.h"
-#include "platform/files.h"
-#include "platform/qtplatform.h"
-#include "platform/sdlaudio.h"
+#include "platform/files/files.h"
+#include "platform/session/qtplatform.h"
+#include "platform/sound/sdlaudio.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/apppath.h"
 #include "app/globals.h"
 #include "config/settings.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #ifndef OMBRIVO_INSTALLED_LAYOUT
 #define OMBRIVO_INSTALLED_LAYOUT 0

@@ -11,8 +11,8 @@
 #include "app/globals.h"
 #include "app/settingsfolder.h"
 #include "platform/application.h"
-#include "platform/folders.h"
-#include "platform/localserver.h"
+#include "platform/files/folders.h"
+#include "platform/session/localserver.h"
 
 using platform::FileLock;
 

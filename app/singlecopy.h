@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/instancelock.h"
+#include "platform/session/instancelock.h"
 
 namespace platform {
 class LocalServer;

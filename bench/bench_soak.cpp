@@ -29,7 +29,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "flapserver.h"
-#include "platform/hostlookup.h"
+#include "platform/net/hostlookup.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
 

@@ -13,7 +13,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "platform/application.h"
-#include "platform/intfromtext.h"
+#include "platform/files/intfromtext.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "app/globals.h"
 #include "app/settingsfolder.h"
 #include "platform/application.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/inifile.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/files/inifile.h"
 
 using platform::IniFile;
 

@@ -7,7 +7,7 @@
 #include "app/globals.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "ui/imagelist.h"
 
 namespace {

@@ -2,11 +2,9 @@
 
 #include "monitor/probe.h"
 
-#include <exception>
-#include <string_view>
-
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "platform/net/tcpclient.h"
 
 bool TfrmMain::Check(const std::string& host, std::int32_t port, std::int32_t& refuseCount) {
   return ProbeEndpoint(TCP, host, port, refuseCount);
@@ -21,11 +19,10 @@ bool ProbeEndpoint(platform::TcpClient& TCP, const std::string& host, std::int32
     TCP.Connect(Timeout);  // TCPConnected runs inside on success
     // The endpoint accepts: its next refusals count as online again.
     refuseCount = 0;
-  } catch (const std::exception& e) {
+  } catch (const platform::SocketError& e) {
     // A failed connection is a result, not an error. The first refusals after a successful
     // connection to the same endpoint still count as online; every other failure is offline.
-    if (refuseCount < RefuseGraceLimit &&
-        std::string_view(e.what()).find("10061") != std::string_view::npos) {
+    if (refuseCount < RefuseGraceLimit && e.Code() == platform::wsa::ConnectionRefused) {
       ProbeOk = true;
       ++refuseCount;
     }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/form.h"
-#include "platform/shutdownsignals.h"
+#include "platform/session/shutdownsignals.h"
 #include "platform/timer.h"
-#include "platform/x11hints.h"
+#include "platform/x11/x11hints.h"
 
 namespace platform {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/formplacement.h"
-#include "platform/x11hints.h"
+#include "platform/x11/formplacement.h"
+#include "platform/x11/x11hints.h"
 
 namespace platform {
 

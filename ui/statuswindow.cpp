@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include "app/frmmain.h"
-#include "platform/x11hints.h"
+#include "platform/x11/x11hints.h"
 #include "ui/dragstrip.h"
 #include "ui/imagelist.h"
 #include "ui/placement.h"

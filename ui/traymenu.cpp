@@ -8,7 +8,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "platform/application.h"
-#include "platform/urlopener.h"
+#include "platform/session/urlopener.h"
 #include "ui/imagelist.h"
 
 using platform::Application;

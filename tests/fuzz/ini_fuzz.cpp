@@ -21,9 +21,9 @@
 #include <system_error>
 
 #include "platform/errors.h"
-#include "platform/initext.h"
-#include "platform/intfromtext.h"
-#include "platform/textencoding.h"
+#include "platform/files/initext.h"
+#include "platform/files/intfromtext.h"
+#include "platform/files/textencoding.h"
 
 namespace inifuzz {
 

@@ -11,7 +11,7 @@
 #include "app/globals.h"
 #include "config/frmoptions.h"
 #include "platform/errors.h"
-#include "platform/trayhost.h"
+#include "platform/tray/trayhost.h"
 
 namespace testsupport {
 namespace {

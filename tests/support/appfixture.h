@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/mediaplayer.h"
+#include "platform/sound/mediaplayer.h"
 
 namespace testsupport {
 

@@ -1,0 +1,332 @@
+#include "platform/sound/sdlaudio.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/application.h"
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+// SDL's functions, looked up when first needed: loading SDL and the libraries it brings
+// (sound servers, codecs, Wayland) costs the start-up of a program without sound.
+struct SdlApi {
+  std::string loadError;  // empty once every function is found
+  decltype(&SDL_SetHint) SetHint = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_ClearError) ClearError = nullptr;
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_RWFromFile) RWFromFile = nullptr;
+  decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&SDL_FreeWAV) FreeWAV = nullptr;
+  decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+  decltype(&SDL_QueueAudio) QueueAudio = nullptr;
+  decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
+  decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+
+  SdlApi() {
+    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = ::dlerror();
+      loadError = why != nullptr ? why : kUnknownErrorCode;
+      return;
+    }
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(lib, name));
+      if (function == nullptr && loadError.empty()) loadError = std::string("SDL lacks ") + name;
+    };
+    bind(SetHint, "SDL_SetHint");
+    bind(GetError, "SDL_GetError");
+    bind(ClearError, "SDL_ClearError");
+    bind(InitSubSystem, "SDL_InitSubSystem");
+    bind(QuitSubSystem, "SDL_QuitSubSystem");
+    bind(RWFromFile, "SDL_RWFromFile");
+    bind(LoadWAV_RW, "SDL_LoadWAV_RW");
+    bind(FreeWAV, "SDL_FreeWAV");
+    bind(OpenAudioDevice, "SDL_OpenAudioDevice");
+    bind(CloseAudioDevice, "SDL_CloseAudioDevice");
+    bind(QueueAudio, "SDL_QueueAudio");
+    bind(GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+    bind(PauseAudioDevice, "SDL_PauseAudioDevice");
+  }
+};
+
+const SdlApi& Sdl() {
+  // Loaded once, by whichever thread comes first; kept to the very end of the process.
+  static const SdlApi* const api = new SdlApi;
+  return *api;
+}
+
+// SDL's text for the last failure on this thread (SDL keeps one per thread).
+std::string TakeSdlError() {
+  const char* text = Sdl().GetError();
+  std::string message = (text != nullptr && *text != '\0') ? text : kUnknownErrorCode;
+  Sdl().ClearError();
+  return message;
+}
+
+// SDL's audio thread works in whole buffer periods: a sound starts up to one period after
+// Play, and closing the device waits for two periods. SDL_LoadWAV asks for 4096 frames
+// (370 ms at 11025 Hz). Returns the smallest power of two of at least 1/perSecond s.
+Uint16 BufferFrames(int freq, int perSecond) {
+  Uint16 frames = 8;
+  while (frames < 4096 && frames * perSecond < freq) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
+// A sound ready to play: SDL's audio started, the file read, the device shown to open.
+struct Prepared {
+  std::string error;         // not empty: nothing is held
+  bool initialised = false;  // SDL's audio is started
+  SDL_AudioSpec format{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+
+  void Release() noexcept {
+    if (data != nullptr) Sdl().FreeWAV(data);
+    data = nullptr;
+    if (initialised) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+    initialised = false;
+  }
+};
+
+Prepared Prepare(const std::string& file) {
+  Prepared p;
+  if (!Sdl().loadError.empty()) {
+    p.error = Sdl().loadError;
+    return p;
+  }
+  // SDL must leave SIGINT and SIGTERM to the program.
+  Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl().ClearError();
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    p.error = TakeSdlError();
+    return p;
+  }
+  p.initialised = true;
+  std::string failure;
+  if (Sdl().LoadWAV_RW(Sdl().RWFromFile(file.c_str(), "rb"), 1, &p.format, &p.data, &p.length) ==
+      nullptr) {
+    failure = TakeSdlError();
+  } else {
+    // A buffer of about a millisecond: this device only shows that one can be opened, and
+    // closing it waits for two periods of its buffer.
+    SDL_AudioSpec probe = p.format;
+    probe.samples = BufferFrames(probe.freq, 1000);
+    const SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &probe, nullptr, 0);
+    if (device == 0)
+      failure = TakeSdlError();
+    else
+      Sdl().CloseAudioDevice(device);
+  }
+  if (!failure.empty()) {
+    p.Release();
+    p.error = std::move(failure);
+  }
+  return p;
+}
+
+// The sound file whose preparation waits until start-up is over (see
+// PrepareSdlSoundAfterStartUp); empty once an Open has taken it.
+std::string& DeferredFile() {
+  static std::string file;
+  return file;
+}
+
+// How many reports of a failed preparation are due or open (GUI thread only).
+int& FailureReports() {
+  static int count = 0;
+  return count;
+}
+
+// A preparation running in a thread of its own. The sound system may take any time (a sound
+// server that accepts and never answers holds SDL's start for half a minute), so nobody ever
+// waits for it: the player takes the result when the thread has posted it, and a player that
+// is closed first leaves the thread to release what it prepared.
+struct Preparation {
+  std::mutex mutex;
+  bool done = false;       // result holds the outcome
+  bool abandoned = false;  // the player is closed: the thread releases the result itself
+  Prepared result;
+};
+
+// The sound is loaded when the player opens, and the device is opened then too, so that a
+// missing or unusable device is reported at start-up. The device is then held only while a
+// sound plays: an open SDL device keeps a stream on the sound server running (with silence)
+// for as long as it is open.
+class SdlBackend final : public SoundBackend {
+ public:
+  ~SdlBackend() override { Close(); }
+
+  void Open(const std::string& file) override {
+    Close();
+    if (!file.empty() && file == DeferredFile()) {
+      // Loading SDL and starting its audio takes a good part of the program's start-up, and
+      // nothing plays before the first poll has run; the work is done beside the program
+      // once that is over, and a failure is reported then.
+      DeferredFile().clear();
+      pending_ = file;
+      Application::AfterStartUp(&context_, [this] { StartPreparing(); });
+      return;
+    }
+    Prepared p = Prepare(file);
+    if (!p.error.empty()) throw Error(p.error);
+    sound_ = p;
+  }
+
+  bool IsOpen() const override { return !failed_; }
+  bool ShowingFailure() const override { return failed_ && FailureReports() > 0; }
+
+  void Play() override {
+    if (failed_) throw Error(kNoDeviceOpen);
+    if (!pending_.empty() || preparation_) {
+      // Played when it is ready; the caller goes on at once.
+      playDue_ = true;
+      StartPreparing();
+      return;
+    }
+    if (sound_.data == nullptr || (device_ == 0 && !OpenDevice())) return;
+    if (Sdl().GetQueuedAudioSize(device_) == 0)
+      Sdl().QueueAudio(device_, sound_.data, sound_.length);
+    Sdl().PauseAudioDevice(device_, 0);
+    QTimer::singleShot(ClipMs() + kReleaseMarginMs, &context_, [this] {
+      if (device_ != 0 && Sdl().GetQueuedAudioSize(device_) == 0) ReleaseDevice();
+    });
+  }
+
+  void Close() noexcept override {
+    pending_.clear();
+    playDue_ = false;
+    if (preparation_) {
+      const std::lock_guard<std::mutex> lock(preparation_->mutex);
+      preparation_->abandoned = true;
+      if (preparation_->done) preparation_->result.Release();
+    }
+    preparation_.reset();
+    ReleaseDevice();
+    sound_.Release();
+    sound_ = {};
+  }
+
+ private:
+  // Time the device keeps playing what has left the queue, and more.
+  static constexpr int kReleaseMarginMs = 250;
+
+  void StartPreparing() {
+    if (pending_.empty() || preparation_) return;
+    auto preparation = std::make_shared<Preparation>();
+    try {
+      std::thread([preparation, file = pending_, context = &context_, this] {
+        Prepared p = Prepare(file);
+        const std::lock_guard<std::mutex> lock(preparation->mutex);
+        if (preparation->abandoned) {
+          p.Release();
+          return;
+        }
+        preparation->result = p;
+        preparation->done = true;
+        // Posted while the player cannot close (closing takes the lock), so the context still
+        // exists; if it is destroyed before the call runs, the call is dropped, and `this`
+        // is never used after the player is gone.
+        QMetaObject::invokeMethod(
+            context, [this] { TakeResult(); }, Qt::QueuedConnection);
+      }).detach();
+    } catch (const std::exception& e) {  // no thread could be started: no sound
+      pending_.clear();
+      Fail(e.what());
+      return;
+    }
+    pending_.clear();
+    preparation_ = std::move(preparation);
+  }
+
+  // On the GUI thread, once the preparation is done.
+  void TakeResult() {
+    if (!preparation_) return;
+    Prepared result;
+    {
+      const std::lock_guard<std::mutex> lock(preparation_->mutex);
+      if (!preparation_->done) return;
+      result = preparation_->result;
+      preparation_->result = {};
+    }
+    preparation_.reset();
+    if (!result.error.empty()) {
+      Fail(result.error);
+      return;
+    }
+    sound_ = result;
+    if (std::exchange(playDue_, false)) Application::Guard([this] { Play(); });
+  }
+
+  // The preparation failed: the player is not open, and the failure is shown in the standard
+  // error box from the event loop. The box does not hold the player, which may be closed and
+  // gone while it is open; until the box is closed a sound that falls due is not reported.
+  void Fail(const std::string& why) {
+    failed_ = true;
+    playDue_ = false;
+    ++FailureReports();
+    QTimer::singleShot(0, qApp, [text = why] {
+      Application::ShowException(Error(text));
+      --FailureReports();
+    });
+  }
+
+  // Playing takes buffers of 10 to 20 ms: short, and still smooth on a busy machine.
+  bool OpenDevice() {
+    // SDL converts the file's format to whatever the device takes.
+    SDL_AudioSpec format = sound_.format;
+    format.samples = BufferFrames(format.freq, 100);
+    device_ = Sdl().OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
+    return device_ != 0;
+  }
+
+  void ReleaseDevice() noexcept {
+    if (device_ != 0) Sdl().CloseAudioDevice(device_);
+    device_ = 0;
+  }
+
+  int ClipMs() const {
+    const SDL_AudioSpec& f = sound_.format;
+    const int frameBytes = SDL_AUDIO_BITSIZE(f.format) / 8 * f.channels;
+    if (frameBytes <= 0 || f.freq <= 0) return 0;
+    return static_cast<int>(std::uint64_t{sound_.length} * 1000 /
+                            static_cast<unsigned>(frameBytes) / static_cast<unsigned>(f.freq));
+  }
+
+  QObject context_;      // pending timers and calls end with the backend
+  Prepared sound_;       // data == nullptr: nothing to play
+  std::string pending_;  // a file to prepare beside the program, not started yet
+  std::shared_ptr<Preparation> preparation_;  // under way, or done and not taken yet
+  bool playDue_ = false;                      // a Play came while preparing
+  bool failed_ = false;                       // the preparation failed: the player is not open
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundBackend> MakeSdlBackend() {
+  return std::make_unique<SdlBackend>();
+}
+
+void PrepareSdlSoundAfterStartUp(const std::string& file) {
+  DeferredFile() = file;
+}
+
+}  // namespace platform
