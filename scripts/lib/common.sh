@@ -73,6 +73,14 @@ RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 # test checks the package with lintian and appstreamcli.
 PACKAGE_PACKAGES=(dpkg-dev file)
 RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
+# xfce4-panel as a StatusNotifierItem host, on a private session bus.
+SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
+# The whole desktops: GNOME Shell 43 with the AppIndicator extension, KDE Plasma 5.27.
+GNOME_PACKAGES=(gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs
+  dbus-daemon dbus-bin libglib2.0-bin dconf-service dconf-gsettings-backend)
+PLASMA_PACKAGES=(plasma-workspace plasma-desktop kwin-x11 dbus-daemon dbus-bin libglib2.0-bin)
+# Screen readers: the accessibility bus and the Python client that reads it.
+A11Y_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
 
 # Installs whichever of the named Debian packages are missing. A package counts as installed
 # only when dpkg says so in full: one that was removed leaves an entry ("deinstall ok
@@ -442,7 +450,6 @@ sni_host_registered() {
 # objects on it (and so does its tray plugin's process, wrapper-2.0, with the menus it draws for
 # items), and waits for its registry, so that the panel does not start them itself.
 SNI_PIDS=()
-SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 
 start_sni_host() {
   new_session_home
@@ -512,11 +519,6 @@ stop_sni_host() {
 # stop_desktop ends them all. DESKTOP_SHELL_PID is the shell (gnome-shell or plasmashell),
 # which draws the tray items. Both desktops take some 5 s to come up, more on their very first
 # start on a machine (caches).
-GNOME_PACKAGES=(gnome-shell gnome-shell-extension-appindicator gnome-shell-extension-prefs
-  dbus-daemon dbus-bin libglib2.0-bin dconf-service dconf-gsettings-backend)
-PLASMA_PACKAGES=(plasma-workspace plasma-desktop kwin-x11 dbus-daemon dbus-bin libglib2.0-bin)
-# Screen readers: the accessibility bus and the Python client that reads it.
-A11Y_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
 DESKTOP_SHELL_PID=
 GNOME_TEST_EXTENSION=ombrivo-test@ombrivo.example
 
