@@ -1,0 +1,4 @@
+# What the tests in tests/e2e/ use, sourced by each of them in one line: scripts/lib/common.sh
+# and the parts in this folder, one file per part (a desktop, the sound server, the program's
+# control). A new desktop is one new file here, sourced below.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/common.sh"
