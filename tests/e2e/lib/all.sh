@@ -2,3 +2,4 @@
 # and the parts in this folder, one file per part (a desktop, the sound server, the program's
 # control). A new desktop is one new file here, sourced below.
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/common.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/frame.sh"
