@@ -3,3 +3,4 @@
 # control). A new desktop is one new file here, sourced below.
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/common.sh"
 source "$OMBRIVO_ROOT/tests/e2e/lib/frame.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/xdesktop.sh"
