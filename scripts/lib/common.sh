@@ -61,37 +61,6 @@ configure_and_build() {
   cmake --build "$dir"
 }
 
-# --- a sound server with a null sink -----------------------------------------------------------
-# start_sound sets HOME and XDG_RUNTIME_DIR (a private folder, SOUND_HOME), PULSE_SINK_NAME and
-# SOUND_PID; stop_sound ends the server and removes that folder.
-SOUND_PID=
-SOUND_HOME=
-start_sound() {
-  local home
-  home=$(mktemp -d)
-  SOUND_HOME=$home
-  chmod 700 "$home"
-  mkdir -m 700 "$home/run"
-  export HOME="$home" XDG_RUNTIME_DIR="$home/run" PULSE_SINK_NAME=ombrivo_sink
-  pulseaudio -D --exit-idle-time=-1 -n --system=false \
-    --load="module-null-sink sink_name=$PULSE_SINK_NAME" \
-    --load=module-native-protocol-unix >/dev/null 2>&1 || { log "pulseaudio did not start"; return 1; }
-  wait_until 10 test -s "$XDG_RUNTIME_DIR/pulse/pid" || return 1
-  SOUND_PID=$(cat "$XDG_RUNTIME_DIR/pulse/pid")
-  wait_until 10 pactl info
-}
-
-stop_sound() {
-  if [ -n "$SOUND_PID" ]; then
-    kill "$SOUND_PID" 2>/dev/null || true
-    local i
-    for i in $(seq 50); do kill -0 "$SOUND_PID" 2>/dev/null || break; sleep 0.1; done
-  fi
-  SOUND_PID=
-  if [ -n "$SOUND_HOME" ]; then rm -rf "$SOUND_HOME"; fi
-  SOUND_HOME=
-}
-
 # --- a private desktop session: its own HOME and D-Bus session bus ----------------------------
 # new_session_home makes a private HOME (0700, with run/ and .config/) and points HOME,
 # XDG_RUNTIME_DIR and XDG_CONFIG_HOME at it; start_session_bus then starts a session bus there,

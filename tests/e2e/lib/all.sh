@@ -4,3 +4,4 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/common.sh"
 source "$OMBRIVO_ROOT/tests/e2e/lib/frame.sh"
 source "$OMBRIVO_ROOT/tests/e2e/lib/xdesktop.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/sound.sh"
