@@ -61,36 +61,6 @@ configure_and_build() {
   cmake --build "$dir"
 }
 
-# --- the accessibility bus (AT-SPI), as a screen reader's session has it ------------------------
-# start_a11y_bus needs a session bus (start_sni_host, start_gnome_desktop, start_plasma_desktop
-# or start_session_bus). Programs started afterwards with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# (Qt) or by themselves (GTK) put their objects on it, where tests/e2e/a11y_tool.py reads them.
-A11Y_PID=
-a11y_bus_ready() {
-  alive "$A11Y_PID" && gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-    --method org.a11y.Bus.GetAddress 2>/dev/null | grep -q unix
-}
-start_a11y_bus() {
-  local log=/dev/null
-  [ -n "$DESKTOP_LOGS" ] && log="$DESKTOP_LOGS/at-spi.log"
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >>"$log" 2>&1 &
-  A11Y_PID=$!
-  wait_until "$DESKTOP_WAIT" a11y_bus_ready || { log "the accessibility bus did not start"; return 1; }
-}
-# The registry of the accessibility bus answers (it is started on demand, by the first program
-# that asks for it).
-a11y_registry_ready() {
-  local address
-  address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-    --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)\$/\1/p")
-  [ -n "$address" ] && gdbus call --address "$address" --dest org.a11y.atspi.Registry \
-    --object-path /org/a11y/atspi/registry --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
-}
-stop_a11y_bus() {
-  [ -n "$A11Y_PID" ] && end_pids "$A11Y_PID"
-  A11Y_PID=
-}
-
 # --- the program in a test's folder, and loopback servers for it ----------------------------------
 # start_app [ENV...]: the program copied into APP_DIR (default: $work) runs there, with those
 # changes to its environment (as env takes them: NAME=VALUE, -u NAME), its output appended to
@@ -283,20 +253,4 @@ MENU_CAPTIONS=('R&D && Co_1' 'Tom & Jerry & Co' 'A_B __init__')
 captions_server_ini() {
   printf '[Server]\nTitle=%s\nPort1=%s\nPort2=%s\nLName1=%s\nLName2=%s\n' \
     "${MENU_CAPTIONS[0]}" "$1" "$2" "${MENU_CAPTIONS[1]}" "${MENU_CAPTIONS[2]}"
-}
-
-# read_out FILE: the entries of a menu read out into FILE by `a11y_tool.py focus`, one
-# "name|key binding" a line, without the menus themselves (which a host may focus, nameless,
-# as they open). read_out_keys FILE KEY...: presses each KEY (an xdotool key name) in the open
-# menu, the next once another entry has been read out (2 s at most: a key that moves to no
-# named entry reads none).
-read_out() { sed '1d; /^|/d' "$1"; }
-read_out_keys() {
-  local file=$1 key entries
-  shift
-  for key in "$@"; do
-    entries=$(read_out "$file" | wc -l)
-    xdotool key "$key"
-    wait_until 2 test "$(read_out "$file" | wc -l)" -gt "$entries"
-  done
 }
