@@ -1,5 +1,8 @@
-# Shared by scripts/run, scripts/test and the desktop tests. Source it; it defines package
-# lists and functions only (and the failure count of `check`).
+# Shared by scripts/run, scripts/test, scripts/package, scripts/screenshots and scripts/fuzz,
+# and by the tests through tests/e2e/lib/all.sh: OMBRIVO_ROOT, log, the package lists and
+# their installation, the build. The desktop tests' own functions, which scripts/run and
+# scripts/screenshots use too, are in tests/e2e/lib/. Source it; it defines variables and
+# functions only.
 
 OMBRIVO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
