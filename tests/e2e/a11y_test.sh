@@ -7,7 +7,7 @@
 # usage: a11y_test.sh OMBRIVO TRAY_TOOL
 set -u
 ombrivo=$1 tool=$2
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
 app=

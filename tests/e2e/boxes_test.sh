@@ -6,7 +6,7 @@
 # usage: boxes_test.sh OMBRIVO E2E_TOOL
 set -u
 ombrivo=$1 tool=$2
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 begin_desktop_test
 export SDL_AUDIODRIVER=dummy

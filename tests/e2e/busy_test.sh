@@ -12,7 +12,7 @@
 # usage: busy_test.sh OMBRIVO E2E_TOOL TRAY_TOOL
 set -u
 ombrivo=$1 tool=$2 tray=$3
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 run_isolated "$tool" "$0" "$@"
 
 test_scratch

@@ -8,7 +8,7 @@
 # the script before it has said what it saw.
 set -u
 ombrivo=$1 tool=$2 out=$3
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 art="$OMBRIVO_ROOT/resources/images"
 
 app= win= finished=

@@ -11,7 +11,7 @@
 # otherwise it says so and exits 77, which CTest reports as skipped.
 set -u
 ombrivo=$1 tool=$2 out=$3 desktop=$4
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 if [ "${OMBRIVO_ALL_DESKTOPS:-}" != 1 ]; then
   echo "left out: the test on $desktop runs with scripts/test --all-desktops (or CI=true)"
   exit 77

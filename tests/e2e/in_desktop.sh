@@ -2,7 +2,7 @@
 # Runs a test program on a virtual desktop (Xvfb, openbox, trayer) with Qt's xcb platform.
 # usage: in_desktop.sh PROGRAM [ARGS...]
 set -u
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 begin_desktop_test
 # Bounded, so that a program that hangs (at its exit, say) is reported here and not only by
 # CTest's time-out, which would leave nothing to go on.

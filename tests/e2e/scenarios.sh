@@ -11,7 +11,7 @@
 set -u
 ombrivo=$1 tool=$2 download_page=$3
 shift 3
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 # In a network namespace of its own (a user namespace too for an ordinary user): ports of its
 # own, and the raw sockets that see the order of the probes.
 run_isolated "$tool" "$0" "$ombrivo" "$tool" "$download_page" "$@"

@@ -7,7 +7,7 @@
 # usage: tray_sni_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
 begin_desktop_test --sni --a11y

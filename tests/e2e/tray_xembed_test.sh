@@ -5,7 +5,7 @@
 # usage: tray_xembed_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 begin_desktop_test
 

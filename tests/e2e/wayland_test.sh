@@ -5,7 +5,7 @@
 # usage: wayland_test.sh OMBRIVO
 set -u
 ombrivo=$1
-source "$(dirname "$0")/../../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 weston= app=
 report() {

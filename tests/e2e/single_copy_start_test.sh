@@ -7,7 +7,7 @@
 # usage: single_copy_start_test.sh OMBRIVO E2E_TOOL
 set -u
 ombrivo=$1 tool=$2
-source "$(dirname "$0")/../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 begin_portable_test "$ombrivo"
 printf '[Server]\nPort1=1\nPort2=1\n' >"$work/dir/server.ini"

@@ -5,7 +5,7 @@
 # usage: check_test.sh OMBRIVO E2E_TOOL
 set -u
 ombrivo=$1 tool=$2
-source "$(dirname "$0")/../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 begin_portable_test "$ombrivo"
 

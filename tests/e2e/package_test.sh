@@ -8,7 +8,7 @@
 # usage: package_test.sh BUILD_DIR E2E_TOOL
 set -u
 build=$1 tool=$2
-source "$(dirname "$0")/../scripts/lib/common.sh"
+source "$(dirname "$0")/lib/all.sh"
 
 report() { cat "$work"/*.log 2>/dev/null; }
 begin_test report

@@ -1,0 +1,70 @@
+# xfce4-panel as a StatusNotifierItem host on a private session bus (session.sh), beside
+# trayer's desktop: the program registers its tray icon with the panel, which draws it and
+# its menu.
+
+# start_sni_host needs a display (start_desktop first). It sets DBUS_SESSION_BUS_ADDRESS, HOME
+# (a private folder holding the panel's settings) and SNI_PIDS; programs started afterwards
+# register their tray icon with the panel as a StatusNotifierItem. stop_sni_host ends both.
+# start_sni_host --a11y starts the accessibility bus before the panel, which then puts its
+# objects on it (and so does its tray plugin's process, wrapper-2.0, with the menus it draws for
+# items), and waits for its registry, so that the panel does not start them itself.
+SNI_PIDS=()
+
+start_sni_host() {
+  new_session_home
+  mkdir -p -m 700 "$HOME/.config/xfce4/xfconf/xfce-perchannel-xml"
+  cat >"$HOME/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+  start_session_bus || return 1
+  SNI_PIDS+=("$SESSION_BUS_PID")
+  if [ "${1:-}" = --a11y ]; then
+    { start_a11y_bus && wait_until "$DESKTOP_WAIT" a11y_registry_ready; } || return 1
+  fi
+  start_sni_panel
+}
+
+# start_sni_panel, stop_sni_panel: start_sni_host's panel alone, started again on the same
+# session bus after stop_sni_panel has ended it (a panel that crashed and was restarted).
+SNI_PANEL_PID=
+start_sni_panel() {
+  xfce4-panel --disable-wm-check >/dev/null 2>&1 &
+  SNI_PANEL_PID=$!
+  SNI_PIDS+=("$SNI_PANEL_PID")
+  wait_until 30 bus_name_owned org.kde.StatusNotifierWatcher ||
+    { log "xfce4-panel owns no StatusNotifierWatcher"; return 1; }
+}
+stop_sni_panel() {
+  local i
+  [ -n "$SNI_PANEL_PID" ] || return 0
+  end_pids "$SNI_PANEL_PID"
+  for i in "${!SNI_PIDS[@]}"; do [ "${SNI_PIDS[i]}" = "$SNI_PANEL_PID" ] && unset 'SNI_PIDS[i]'; done
+  SNI_PIDS=("${SNI_PIDS[@]}")
+  SNI_PANEL_PID=
+  wait_until 10 sh -c '! gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+    org.kde.StatusNotifierWatcher | grep -q true'
+}
+
+stop_sni_host() {
+  end_pids "${SNI_PIDS[@]}"
+  SNI_PIDS=()
+}
