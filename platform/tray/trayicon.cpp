@@ -16,6 +16,7 @@
 #include "platform/form.h"
 #include "platform/imagelist.h"
 #include "platform/tray/dbusmenu.h"
+#include "platform/tray/dbusreading.h"
 #include "platform/tray/trayhost.h"
 #include "platform/x11/x11hints.h"
 
@@ -94,7 +95,13 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
   qApp->installEventFilter(this);
   tray_->setIcon(icons_.Icon(iconIndex_));
   tray_->show();
-  if (ItemConnection().isConnected()) host_ = Host::StatusNotifier;
+  if (QDBusConnection item = ItemConnection(); item.isConnected()) {
+    host_ = Host::StatusNotifier;
+    // The item's calls are answered on this thread (Qt's item object, and the menu once it is
+    // exported).
+    reading_ = new DBusReading(item, this);
+    reading_->Watch(item.objectRegisteredAt(QStringLiteral("/StatusNotifierItem")));
+  }
   trayHost_ = new TrayHost(
       host_ == Host::StatusNotifier ? TrayHost::Kind::StatusNotifier : TrayHost::Kind::XEmbed,
       this);
@@ -262,6 +269,7 @@ void TrayIcon::SetPopupMenu(QMenu* menu) {
     QDBusConnection bus = ItemConnection();
     if (bus.isConnected()) {
       exporter_ = new DBusMenuExporter(menu, bus, QStringLiteral("/MenuBar"), this);
+      exporter_->SetReading(reading_);
       exporter_->SetGnomeShellLabels(host_ == Host::StatusNotifier && trayHost_->GnomeShell());
     }
   }

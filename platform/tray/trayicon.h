@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 namespace platform {
 
 class DBusMenuExporter;
+class DBusReading;
 class ImageList;
 class TrayHost;
 
@@ -102,6 +103,7 @@ class TrayIcon : public QObject {
   QSystemTrayIcon* tray_;
   QMenu* menu_ = nullptr;
   DBusMenuExporter* exporter_ = nullptr;
+  DBusReading* reading_ = nullptr;  // of the item's connection, for a StatusNotifierItem
   int iconIndex_ = 0;
   QString hint_ = QStringLiteral("???");
   Host host_ = Host::XEmbed;

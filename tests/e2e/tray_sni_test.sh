@@ -66,8 +66,7 @@ check "after the double-click time ($((t1 - t0)) ms)" test $((t1 - t0)) -ge 380
 check "and polls nothing" polls_are 3/3
 
 # The host itself, used with the mouse: the item's icon is drawn in the panel's plugin window.
-plugin=$(xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0"/ {print $1}' | while read -r w; do
-  xwininfo -id "$w" | grep -q IsViewable && echo "$w"; done | tail -n 1)
+plugin=$(sni_plugin_window)
 check "the host shows the item" test -n "$plugin"
 eval "$(xdotool getwindowgeometry --shell "$plugin")"
 on_item() { xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); }
@@ -91,9 +90,6 @@ check "and polls nothing" polls_are 4/4
 # Links and into it. GTK names an entry by its text with every "_" left out, even one that is
 # drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
 # above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
-host_menu() { xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
-  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
-  [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .; }
 want=$(printf '%s|\n' "${MENU_CAPTIONS[0]//_/}" Show Hide Refresh "${MENU_CAPTIONS[1]//_/}" \
   "${MENU_CAPTIONS[2]//_/}")
 # (GTK reports Links either itself or as its submenu, a nameless menu, opening: left out.)
@@ -106,13 +102,13 @@ read_host_menu() {
   pids+=($!)
   wait_until 10 grep -q listening "$focus"
   on_item
-  click_until 3 host_menu
+  click_until 3 sni_host_menu
   sleep 0.3
   read_out_keys "$focus" Down Down Down Down Down Right Down
   wait_until 3 test "$(shown)" = "$want"
 }
 read_host_menu
-check "right click: the host shows the menu" host_menu
+check "right click: the host shows the menu" sni_host_menu
 import -window root "$out/e2e-sni-menu.png" 2>/dev/null
 xdotool key Escape Escape
 check "the host's menu reads: $(shown | tr '\n' ' ')" test "$(shown)" = "$want"

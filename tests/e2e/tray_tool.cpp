@@ -19,6 +19,14 @@
 //   tray_tool watcher SECONDS      own org.kde.StatusNotifierWatcher on the session bus and say a
 //                                  host is registered, with no host behind it; print "ready"
 //                                  once the name is owned; stop after SECONDS
+//   tray_tool flood SECONDS RATE IDS
+//                                  call the item's menu RATE times a second for SECONDS without
+//                                  waiting for the answers, GetGroupProperties with IDS ids and
+//                                  GetLayout of the whole menu in turn; print how many calls
+//                                  were sent, how many answered by 3 s after the last and how
+//                                  many of those answers were errors: "sent N answered M errors E"
+//   tray_tool ping MS              Ping the item's connection; print how long its answer took in
+//                                  milliseconds, or "none" after MS
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -27,6 +35,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -171,12 +180,19 @@ void PrintMenu(const MenuNode& n, const QString& indent, FILE* out) {
   }
 }
 
-std::optional<MenuNode> Menu(QString* service) {
+// The item's service and menu path.
+bool MenuPath(QString* service, QString* menuPath) {
   QString path;
-  if (!SplitItem(service, &path)) return std::nullopt;
-  const auto menuPath = Property(*service, path, kItemIface, "Menu");
-  if (!menuPath) return std::nullopt;
-  const QString mp = menuPath->variant().value<QDBusObjectPath>().path();
+  if (!SplitItem(service, &path)) return false;
+  const auto v = Property(*service, path, kItemIface, "Menu");
+  if (!v) return false;
+  *menuPath = v->variant().value<QDBusObjectPath>().path();
+  return true;
+}
+
+std::optional<MenuNode> Menu(QString* service) {
+  QString mp;
+  if (!MenuPath(service, &mp)) return std::nullopt;
   QDBusMessage m =
       QDBusMessage::createMethodCall(*service, mp, "com.canonical.dbusmenu", "GetLayout");
   m << 0 << -1 << QStringList{};
@@ -235,6 +251,59 @@ class FakeWatcher : public QDBusVirtualObject {
     return false;
   }
 };
+
+int Flood(int seconds, int rate, int ids) {
+  QString service, menuPath;
+  if (!MenuPath(&service, &menuPath)) return 1;
+  QList<int> idList;
+  for (int i = 0; i < ids; ++i) idList << i % 40;
+  QDBusMessage group = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu",
+                                                      "GetGroupProperties");
+  group << QVariant::fromValue(idList) << QStringList{};
+  QDBusMessage layout =
+      QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
+  layout << 0 << -1 << QStringList{};
+  int sent = 0, answered = 0, errors = 0;
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 end = seconds * 1000LL;
+  while (clock.elapsed() < end) {
+    const qint64 due = clock.elapsed() * rate / 1000;
+    for (; sent < due; ++sent) {
+      // Answers are counted as they come, in the event loop; none is waited for.
+      auto* w = new QDBusPendingCallWatcher(Bus().asyncCall(sent % 2 ? layout : group, 60000));
+      QObject::connect(w, &QDBusPendingCallWatcher::finished, [&](QDBusPendingCallWatcher* c) {
+        ++answered;
+        errors += c->isError();
+        c->deleteLater();
+      });
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QThread::msleep(1);
+  }
+  // The answers still on their way, for a few seconds more.
+  while (answered < sent && clock.elapsed() < end + 3000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  std::printf("sent %d answered %d errors %d\n", sent, answered, errors);
+  return 0;
+}
+
+// How long the item's connection takes to answer a Ping, or nothing within `ms`.
+int Ping(int ms) {
+  QString service, path;
+  if (!SplitItem(&service, &path)) return 1;
+  QElapsedTimer clock;
+  clock.start();
+  const QDBusMessage r =
+      Bus().call(QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Peer", "Ping"),
+                 QDBus::Block, ms);
+  if (r.type() != QDBusMessage::ReplyMessage) {
+    std::printf("none\n");
+    return 1;
+  }
+  std::printf("%lld\n", static_cast<long long>(clock.elapsed()));
+  return 0;
+}
 
 int Watcher(int seconds) {
   FakeWatcher watcher;
@@ -302,6 +371,9 @@ int main(int argc, char** argv) {
   if (cmd == "listen" && (args.size() == 4 || args.size() == 5))
     return Listen(args[1].toInt(), args[2], args[3], args.value(4));
   if (cmd == "watcher" && args.size() == 2) return Watcher(args[1].toInt());
+  if (cmd == "flood" && args.size() == 4)
+    return Flood(args[1].toInt(), args[2].toInt(), args[3].toInt());
+  if (cmd == "ping" && args.size() == 2) return Ping(args[1].toInt());
   if (cmd == "item") {
     std::printf("%s\n", qPrintable(Item()));
     return 0;
@@ -387,6 +459,8 @@ int main(int argc, char** argv) {
       stderr,
       "usage: tray_tool listen SECONDS PORTFILE COUNTFILE [GOFILE] | item | tooltip | icon | "
       "icon-sizes | title | "
-      "activate N GAP_MS | menu | click LABEL [GOFILE] | watcher SECONDS\n");
+      "activate N GAP_MS | menu | click LABEL [GOFILE] | watcher SECONDS | flood SECONDS RATE IDS "
+      "| "
+      "ping MS\n");
   return 2;
 }

@@ -68,3 +68,19 @@ stop_sni_host() {
   end_pids "${SNI_PIDS[@]}"
   SNI_PIDS=()
 }
+
+# sni_plugin_window: the panel's tray plugin window (wrapper-2.0), where it draws the items;
+# nothing when it shows none.
+sni_plugin_window() {
+  xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0"/ {print $1}' | while read -r w; do
+    xwininfo -id "$w" | grep -q IsViewable && echo "$w"
+  done | tail -n 1
+}
+# sni_host_menu: the panel shows a menu it has drawn for an item (a visible window 150 to 700
+# pixels high).
+sni_host_menu() {
+  xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
+    [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"
+  done | grep -q .
+}

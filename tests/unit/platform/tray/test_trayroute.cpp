@@ -13,6 +13,7 @@
 #include "platform/imagelist.h"
 #include "platform/tray/trayhost.h"
 #include "platform/tray/trayicon.h"
+#include "support/privatebus.h"
 
 class TrayRouteTest : public QObject {
   Q_OBJECT
@@ -20,14 +21,8 @@ class TrayRouteTest : public QObject {
  private Q_SLOTS:
   // A session bus of the test's own, before anything of Qt's has looked for one.
   void initTestCase() {
-    bus_.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1")});
-    QVERIFY2(bus_.waitForStarted(5000), "dbus-daemon did not start");
-    QVERIFY(bus_.waitForReadyRead(5000));
-    const QByteArray address = bus_.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QVERIFY2(!bus_.Address().isEmpty(), "dbus-daemon did not start");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.Address());
     watcher_.start(QStringLiteral(OMBRIVO_TRAY_TOOL),
                    {QStringLiteral("watcher"), QStringLiteral("120")});
     QVERIFY(watcher_.waitForStarted(5000));
@@ -39,10 +34,8 @@ class TrayRouteTest : public QObject {
                 .value());
   }
   void cleanupTestCase() {
-    for (QProcess* p : {&watcher_, &bus_}) {
-      p->terminate();
-      if (!p->waitForFinished(5000)) p->kill();
-    }
+    watcher_.terminate();
+    if (!watcher_.waitForFinished(5000)) watcher_.kill();
   }
 
   void qtsAnswerCounts() {
@@ -62,7 +55,7 @@ class TrayRouteTest : public QObject {
   }
 
  private:
-  QProcess bus_;
+  testsupport::PrivateBus bus_;
   QProcess watcher_;
 };
 
