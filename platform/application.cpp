@@ -388,6 +388,10 @@ void Application::KeepMainFormInTaskbar(bool keep) {
   }
 }
 
+bool Application::MainFormKeptInTaskbar() {
+  return S().mainFormInTaskbar;
+}
+
 bool Application::TaskbarButtonHidden() {
   return S().taskbarHidden;
 }

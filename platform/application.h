@@ -116,6 +116,7 @@ class Application {
   // (nothing else stands in for it: no tray shows the program's icon); the program's other
   // windows stay out of the task bar. Takes effect at once on a shown main form.
   static void KeepMainFormInTaskbar(bool keep);
+  static bool MainFormKeptInTaskbar();
 
   // Forgets the main form and the hidden task-bar state; for tests that create forms anew.
   static void ResetForTesting();
