@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -40,6 +41,12 @@ bool IsGnomeShellHost(const std::optional<QString>& watcherProcess, const QStrin
   return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
 }
 
+bool IsXfcePanelHost(const std::optional<QString>& watcherProcess) {
+  static const QRegularExpression wrapper(QStringLiteral("^panel-[0-9]+-"));
+  return watcherProcess && (*watcherProcess == QStringLiteral("xfce4-panel") ||
+                            wrapper.match(*watcherProcess).hasMatch());
+}
+
 bool IsHostName(const QString& name) {
   return name.startsWith(QStringLiteral("org.kde.StatusNotifierHost-")) ||
          name.startsWith(QStringLiteral("org.freedesktop.StatusNotifierHost-"));
@@ -64,7 +71,7 @@ std::optional<QString> ProcessName(quint32 pid) {
 TrayHost::TrayHost(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {
   if (kind_ == Kind::StatusNotifier) {
     // Qt takes this way only while a host is registered, which it has just asked.
-    Set(true, IsGnomeShellHost(std::nullopt, qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
+    Set(true, HostOf(std::nullopt));
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The watcher comes, goes or changes hands (the shell restarts, the extension is switched
     // on or off, another desktop's panel takes over); a host registers with it or leaves.
@@ -86,14 +93,14 @@ TrayHost::TrayHost(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {
     return;
   }
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    Set(QSystemTrayIcon::isSystemTrayAvailable(), false);
+    Set(QSystemTrayIcon::isSystemTrayAvailable(), Host::Other);
     return;
   }
   // On X11 Qt embeds its icon into whichever window owns the tray selection, and again into a
   // new owner: a new owner announces itself with a MANAGER message on the root window, and the
   // old one's window is destroyed.
   trayOwner_ = WatchTrayOwner();
-  Set(trayOwner_ != 0, false);
+  Set(trayOwner_ != 0, Host::Other);
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -115,7 +122,7 @@ bool TrayHost::nativeEventFilter(const QByteArray& eventType, void* message, qin
 void TrayHost::AskTray() {
   trayAsked_ = false;
   trayOwner_ = WatchTrayOwner();
-  Set(trayOwner_ != 0, false);
+  Set(trayOwner_ != 0, Host::Other);
 }
 
 void TrayHost::AskWatcher() {
@@ -129,7 +136,7 @@ void TrayHost::AskWatcher() {
     std::optional<QString> process;
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
       process = ProcessName(reply.arguments().constFirst().toUInt());
-    Set(available_, IsGnomeShellHost(process, qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
+    Set(available_, HostOf(process));
   });
   registered_.reset();
   hostNames_.reset();
@@ -166,7 +173,7 @@ void TrayHost::WatcherAnswered() {
   // Its named hosts gone, KDE's watcher does not tell of a new one either: until one takes its
   // name, every change of a name on the bus is looked at.
   WatchForHostNames(namedHostsSeen_ && hostNames_->isEmpty());
-  Set(HostPresent(*registered_, !hostNames_->isEmpty(), namedHostsSeen_), gnomeShell_);
+  Set(HostPresent(*registered_, !hostNames_->isEmpty(), namedHostsSeen_), host_);
 }
 
 void TrayHost::WatchForHostNames(bool on) {
@@ -189,10 +196,16 @@ void TrayHost::NameOwnerChanged(const QString& name, const QString& /*oldOwner*/
   if (IsHostName(name) && !newOwner.isEmpty()) AskWatcher();
 }
 
-void TrayHost::Set(bool available, bool gnomeShell) {
-  if (available == available_ && gnomeShell == gnomeShell_) return;
+TrayHost::Host TrayHost::HostOf(const std::optional<QString>& watcherProcess) {
+  if (IsGnomeShellHost(watcherProcess, qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+    return Host::GnomeShell;
+  return IsXfcePanelHost(watcherProcess) ? Host::XfcePanel : Host::Other;
+}
+
+void TrayHost::Set(bool available, Host host) {
+  if (available == available_ && host == host_) return;
   available_ = available;
-  gnomeShell_ = gnomeShell;
+  host_ = host;
   if (OnChanged) OnChanged();
 }
 

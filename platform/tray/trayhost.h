@@ -19,6 +19,11 @@ namespace platform {
 // "ubuntu:GNOME").
 bool IsGnomeShellHost(const std::optional<QString>& watcherProcess, const QString& currentDesktop);
 
+// Whether the StatusNotifierItem host is xfce4-panel's tray plugin, from the name of the process
+// that owns the bus's StatusNotifierWatcher: the panel itself ("xfce4-panel"), or the wrapper it
+// runs the plugin in, which names itself after the panel and the plugin ("panel-1-systray").
+bool IsXfcePanelHost(const std::optional<QString>& watcherProcess);
+
 // Whether `name` is one a StatusNotifierHost takes on the bus (org.kde.StatusNotifierHost-PID,
 // org.freedesktop.StatusNotifierHost-PID).
 bool IsHostName(const QString& name);
@@ -48,13 +53,15 @@ class TrayHost : public QObject, public QAbstractNativeEventFilter {
   // A tray shows the icon now.
   bool Available() const { return available_; }
   // The StatusNotifierItem host is GNOME Shell's AppIndicator extension.
-  bool GnomeShell() const { return gnomeShell_; }
+  bool GnomeShell() const { return host_ == Host::GnomeShell; }
+  // The StatusNotifierItem host is xfce4-panel's tray plugin.
+  bool XfcePanel() const { return host_ == Host::XfcePanel; }
 
-  // Runs after Available() or GnomeShell() has changed.
+  // Runs after Available(), GnomeShell() or XfcePanel() has changed.
   std::function<void()> OnChanged;
 
   // Stands in for a tray that tests without a display (offscreen) cannot have.
-  void SetAvailableForTesting(bool available) { Set(available, gnomeShell_); }
+  void SetAvailableForTesting(bool available) { Set(available, host_); }
 
  protected:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -67,11 +74,14 @@ class TrayHost : public QObject, public QAbstractNativeEventFilter {
   void AskTray();
   void WatcherAnswered();
   void WatchForHostNames(bool on);
-  void Set(bool available, bool gnomeShell);
+  // The StatusNotifierItem hosts that are met in a way of their own.
+  enum class Host { Other, GnomeShell, XfcePanel };
+  static Host HostOf(const std::optional<QString>& watcherProcess);
+  void Set(bool available, Host host);
 
   Kind kind_;
   bool available_ = false;
-  bool gnomeShell_ = false;
+  Host host_ = Host::Other;
   QDBusServiceWatcher* watcher_ = nullptr;
   QDBusServiceWatcher* hostWatcher_ = nullptr;  // the hosts' own names
   // The watcher's answers of this round: a host registered, the hosts' names on the bus.

@@ -10,6 +10,9 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cstring>
 
 #include "platform/application.h"
@@ -49,6 +52,18 @@ bool IsTrayWindow(QObject* o) {
 }
 
 }  // namespace
+
+QIcon PicturesUpTo(const QIcon& icon, int size) {
+  QList<QSize> sizes = icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(),
+            [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+  QIcon fewer;
+  for (const QSize& drawn : sizes) {
+    fewer.addPixmap(icon.pixmap(drawn, 1.0));
+    if (drawn.width() >= size && drawn.height() >= size) return fewer;
+  }
+  return icon;
+}
 
 TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
     : QObject(parent),
@@ -93,7 +108,7 @@ TrayIcon::TrayIcon(const ImageList& icons, QObject* parent)
     ArmExpiry();
   });
   qApp->installEventFilter(this);
-  tray_->setIcon(icons_.Icon(iconIndex_));
+  tray_->setIcon(Shown());
   tray_->show();
   if (QDBusConnection item = ItemConnection(); item.isConnected()) {
     host_ = Host::StatusNotifier;
@@ -121,6 +136,7 @@ void TrayIcon::TrayChanged() {
   clicks_.SetActivateMeans(gnomeShell ? TrayClickRules::ActivateMeans::DoubleClick
                                       : TrayClickRules::ActivateMeans::Click);
   if (exporter_ != nullptr) exporter_->SetGnomeShellLabels(gnomeShell);
+  Refresh();  // the picture for this host
   const bool available = trayHost_->Available();
   Application::KeepMainFormInTaskbar(!available);
   // Hidden to a tray that went, the form comes back iconified, in the task bar; iconified
@@ -141,7 +157,14 @@ TrayIcon::~TrayIcon() {
 
 void TrayIcon::SetIconIndex(int index) {
   iconIndex_ = index;
-  tray_->setIcon(icons_.Icon(iconIndex_));
+  tray_->setIcon(Shown());
+}
+
+QIcon TrayIcon::Shown() const {
+  const QIcon icon = icons_.Icon(iconIndex_);
+  if (host_ != Host::StatusNotifier || trayHost_ == nullptr || !trayHost_->XfcePanel())
+    return icon;
+  return PicturesUpTo(icon, qCeil(XfcePanelIconSize * qApp->devicePixelRatio()));
 }
 
 void TrayIcon::SetHint(const QString& hint) {
@@ -161,7 +184,7 @@ QString TrayIcon::ShownHint() const {
 }
 
 void TrayIcon::Refresh() {
-  tray_->setIcon(icons_.Icon(iconIndex_));
+  tray_->setIcon(Shown());
   tray_->setToolTip(LiteralTooltip(ShownHint(), host_));
 }
 

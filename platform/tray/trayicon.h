@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,6 +15,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace platform {
+
+// `icon` with only its pictures up to the smallest of them that is at least `size` pixels (all of
+// them where none is that large), each as drawn at that size.
+QIcon PicturesUpTo(const QIcon& icon, int size);
 
 class DBusMenuExporter;
 class DBusReading;
@@ -46,6 +51,11 @@ class TrayIcon : public QObject {
   // The part of the hint the notification area shows: at most MaxHintLength characters, lines
   // broken by LF alone.
   QString ShownHint() const;
+
+  // The size xfce4-panel's tray plugin draws items at on its usual panels (24 to 48 pixels
+  // high), in pixels of the screen's scale. It takes the largest picture an item offers and
+  // scales it to that size: it is offered none larger.
+  static constexpr int XfcePanelIconSize = 22;
 
   // How the icon reaches the notification area; each way reads tooltips differently.
   enum class Host {
@@ -93,6 +103,8 @@ class TrayIcon : public QObject {
  private:
   void Run(TrayAction action);
   void TrayChanged();
+  // The picture as the host is given it.
+  QIcon Shown() const;
   void ArmExpiry();
   void Expire();
   std::int64_t Now() const { return clock_.elapsed(); }

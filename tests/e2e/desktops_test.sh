@@ -77,11 +77,8 @@ check "DBusMenu captions $exported" test "$menu" = "$expected_menu"
 [ "$menu" = "$expected_menu" ] || diff <(echo "$expected_menu") <(echo "$menu")
 
 # --- the icon as the host draws it: the online picture (endpoint 1 accepts) ---------------------
-# How many opaque pixels a drawing has.
-opaque() { awk -F'"' 'NR == 3 { split($2, h, " "); colours = h[3] }
-  /^"/ { row++; if (row > colours + 1) { gsub(/\./, "", $2); n += length($2) } } END { print n }' "$1"; }
-online_colours=$(grep -o 'c #[0-9A-F]*' "$art/online-16.xpm" | cut -c3- | tr '\n' ' ')
-drawn_counts=" $(for s in 16 22 24 32 48 64; do opaque "$art/online-$s.xpm"; done | tr '\n' ' ')"
+online_colours=$(drawing_colours "$art/online-16.xpm")
+drawn_counts=" $(for s in 16 22 24 32 48 64; do drawing_pixels "$art/online-$s.xpm"; done | tr '\n' ' ')"
 shot="$work/shot.png"
 if [ $desktop = gnome ]; then
   item_box() { gnome_tray_item_box; }

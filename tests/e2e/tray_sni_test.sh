@@ -34,8 +34,25 @@ check "first poll: one connection each" polls_are 1/1
 wait_until 5 sh -c "'$tool' tooltip | grep -q 'Game: Online'"
 check "tooltip of the poll" test "$("$tool" tooltip)" = $'Login: Online\nGame: Online'
 check "icon in colour: endpoint 1 online" test "$("$tool" icon)" = colour
-check "icon offered at every size a panel draws ($("$tool" icon-sizes))" \
-  test "$("$tool" icon-sizes)" = "16 22 24 32 48 64"
+# xfce4-panel draws items at 22 pixels on its usual panel sizes, scaling the largest picture an
+# item offers to that: offered none larger, it shows our 22-pixel drawing as it is.
+# (Qt adds a 64-pixel one where there is none between 23 and 64: the 22-pixel one again.)
+check "icon offered up to the panel's 22 pixels ($("$tool" icon-sizes))" \
+  test "$("$tool" icon-sizes | tr ' ' '\n' | sort -nu | tr '\n' ' ')" = "16 22 "
+panel_draws_22() {
+  local w
+  w=$(sni_plugin_window)
+  [ -n "$w" ] && eval "$(xdotool getwindowgeometry --shell "$w")" &&
+    import -window root "$work/panel.png" 2>/dev/null &&
+    drawn_as "$work/panel.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$OMBRIVO_ROOT/resources/images/online-22.xpm"
+}
+for size in 28 24 48; do
+  [ $size = 28 ] || xfconf-query -c xfce4-panel -p /panels/panel-1/size -s $size
+  wait_until 5 panel_draws_22
+  check "a panel $size pixels high shows the 22-pixel drawing as it is, not scaled" panel_draws_22
+done
+xfconf-query -c xfce4-panel -p /panels/panel-1/size -s 28
+sleep 0.5
 check "the item's title" test "$("$tool" title)" = Ombrivo
 
 expected=$(program_dbusmenu "${MENU_CAPTIONS[@]//_/__}")  # each "_" doubled, "&" as it is

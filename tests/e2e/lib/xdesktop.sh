@@ -200,3 +200,19 @@ colour_box() {
       }
       END { if (count) print l, t, r - l + 1, b - t + 1, count }'
 }
+
+# drawing_pixels XPM: how many opaque pixels one of our drawings (resources/images/*.xpm) has.
+drawing_pixels() {
+  awk -F'"' 'NR == 3 { split($2, h, " "); colours = h[3] }
+    /^"/ { row++; if (row > colours + 1) { gsub(/\./, "", $2); n += length($2) } } END { print n }' "$1"
+}
+# drawing_colours XPM: its colours, "#RRGGBB ...", as colour_box takes them.
+drawing_colours() { grep -o 'c #[0-9A-Fa-f]*' "$1" | cut -c3- | tr '\n' ' '; }
+# drawn_as IMAGE X Y W H XPM: the region X Y W H of IMAGE shows the drawing as it is, not
+# scaled: exactly as many pixels of its colours as it has opaque pixels.
+drawn_as() {
+  local found
+  # shellcheck disable=SC2046
+  found=$(colour_box "$1" "$2" "$3" "$4" "$5" $(drawing_colours "$6"))
+  [ "${found##* }" = "$(drawing_pixels "$6")" ]
+}

@@ -1,5 +1,6 @@
 // The tray icon's rules without a tray (the main form kept in the task bar, iconified where it
-// would be hidden) as the tray comes and goes.
+// would be hidden) as the tray comes and goes, and the pictures a host that scales the largest
+// one is offered.
 
 #include <QTest>
 
@@ -9,6 +10,7 @@
 #include "platform/tray/trayhost.h"
 #include "platform/tray/trayicon.h"
 #include "support/appfixture.h"
+#include "ui/imagelist.h"
 
 using platform::Application;
 
@@ -72,6 +74,29 @@ class TrayIconTest : public QObject {
       return text;
     };
     QTRY_COMPARE(state(), after);
+  }
+
+  // Up to the smallest picture at least that large, each as drawn.
+  void picturesUpTo_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("16") << 16 << QList<int>{16};
+    QTest::newRow("xfce4-panel's 22") << 22 << QList<int>{16, 22};
+    QTest::newRow("between two") << 23 << QList<int>{16, 22, 24};
+    QTest::newRow("22 at a scale of 2") << 44 << QList<int>{16, 22, 24, 32, 48};
+    QTest::newRow("above all: all") << 200 << QList<int>{16, 22, 24, 32, 48, 64};
+  }
+  void picturesUpTo() {
+    QFETCH(int, size);
+    QFETCH(QList<int>, sizes);
+    const QIcon online = frmMain->ImageList.Icon(kImgOnline);
+    const QIcon fewer = platform::PicturesUpTo(online, size);
+    QList<int> offered;
+    for (const QSize& s : fewer.availableSizes()) offered << s.width();
+    QCOMPARE(offered, sizes);
+    for (int n : sizes)
+      QCOMPARE(fewer.pixmap(QSize(n, n), 1.0).toImage(),
+               ReadPicture(QStringLiteral(":/images/online-%1.xpm").arg(n)).toImage());
   }
 
  private:
