@@ -51,6 +51,16 @@ bool IsTrayWindow(QObject* o) {
   return o->isWidgetType() && std::strcmp(o->metaObject()->className(), "QSystemTrayIconSys") == 0;
 }
 
+// Qt makes its window for an XEmbed tray 22 x 22 in device-independent pixels, and no smaller:
+// at a scale of 2 a tray whose icons are 22 pixels high gave it a slot 44 wide, the picture in
+// one half of it. It is made the size the XEmbed trays expect in the screen's own pixels; the tray
+// then sizes it, and the picture is drawn at whatever size it gets.
+void FitTrayWindow(QWidget* window) {
+  const int side = std::max(1, qRound(TrayIcon::XEmbedIconSize / window->devicePixelRatioF()));
+  window->setMinimumSize(side, side);
+  window->resize(side, side);
+}
+
 }  // namespace
 
 QIcon PicturesUpTo(const QIcon& icon, int size) {
@@ -162,8 +172,7 @@ void TrayIcon::SetIconIndex(int index) {
 
 QIcon TrayIcon::Shown() const {
   const QIcon icon = icons_.Icon(iconIndex_);
-  if (host_ != Host::StatusNotifier || trayHost_ == nullptr || !trayHost_->XfcePanel())
-    return icon;
+  if (host_ != Host::StatusNotifier || trayHost_ == nullptr || !trayHost_->XfcePanel()) return icon;
   return PicturesUpTo(icon, qCeil(XfcePanelIconSize * qApp->devicePixelRatio()));
 }
 
@@ -221,6 +230,10 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::Polish:
+      // Before Qt asks the tray to take the window in.
+      if (IsTrayWindow(watched)) FitTrayWindow(static_cast<QWidget*>(watched));
+      break;
     case QEvent::WindowStateChange: {
       auto* form = Application::MainForm();
       if (watched != form) break;

@@ -56,6 +56,8 @@ class TrayIcon : public QObject {
   // high), in pixels of the screen's scale. It takes the largest picture an item offers and
   // scales it to that size: it is offered none larger.
   static constexpr int XfcePanelIconSize = 22;
+  // Qt's window in an XEmbed tray is this many device pixels square, whatever the scale.
+  static constexpr int XEmbedIconSize = 22;
 
   // How the icon reaches the notification area; each way reads tooltips differently.
   enum class Host {

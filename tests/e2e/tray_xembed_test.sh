@@ -194,6 +194,23 @@ Sound=1"
 check "the icon has left the tray" test -z "$(xembed_icon)"
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 
+# At a scale of 2 (QT_SCALE_FACTOR) the icon takes a slot of trayer's 22 pixels, not one twice as
+# wide, and fills it with the 22-pixel drawing (endpoint 1 online), as at a scale of 1.
+icon_drawn() {  # icon_drawn WINDOW: 22 x 22 pixels, showing the 22-pixel drawing as it is
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  [ "${WIDTH}x$HEIGHT" = 22x22 ] && import -window root "$work/tray.png" 2>/dev/null &&
+    drawn_as "$work/tray.png" "$X" "$Y" "$WIDTH" "$HEIGHT" "$OMBRIVO_ROOT/resources/images/online-22.xpm"
+}
+for scale in 1 2; do
+  start_app -u DBUS_SESSION_BUS_ADDRESS QT_SCALE_FACTOR=$scale
+  wait_until 10 test -n "$(xembed_icon)"
+  icon=$(xembed_icon)
+  wait_until 5 icon_drawn "$icon"
+  check "at a scale of $scale: a 22 x 22 icon (${WIDTH:-?}x${HEIGHT:-?}) with the 22-pixel drawing" \
+    icon_drawn "$icon"
+  end_pid "$app"
+done
+
 echo "screenshots: $out/e2e-tray-menu.png $out/e2e-tray-about.png"
 if [ $failures -gt 0 ]; then echo "--- program output:"; cat "$work/ombrivo.log"; fi
 [ $failures -eq 0 ] && echo "Totals: all passed" || echo "Totals: $failures failed"
