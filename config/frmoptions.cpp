@@ -119,8 +119,11 @@ void TfrmOptions::Button1Click(QObject* /*Sender*/) {
   frmMain->Timer.SetInterval(static_cast<std::uint32_t>(r) * 1000u);
 
   frmMain->SetAlphaBlend(cb->isChecked());
+  const bool turnedOn = !PlaySound && pscb->isChecked();
   PlaySound = pscb->isChecked();
   close();
+  // Opened now if it was not at start-up; a failure is shown once the dialog is closed.
+  if (turnedOn) frmMain->OpenSound();
 }
 
 void TfrmOptions::Button2Click(QObject* /*Sender*/) {

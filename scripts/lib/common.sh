@@ -18,6 +18,8 @@ log() { printf '== %s\n' "$*" >&2; }
 BUILD_PACKAGES+=(fonts-dejavu-core)
 DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
+# The sound plays through libpulse, loaded at run time: its headers.
+BUILD_PACKAGES+=(libpulse-dev)
 # The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 # scripts/package: dpkg-shlibdeps finds the package's dependencies (CPack runs `file` on each

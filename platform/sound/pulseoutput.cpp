@@ -1,0 +1,328 @@
+#include "platform/sound/pulseoutput.h"
+
+#include <dlfcn.h>
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// libpulse's functions, looked up when first needed.
+struct PulseApi {
+  std::string loadError;  // empty once every function is found
+  decltype(&pa_threaded_mainloop_new) MainloopNew = nullptr;
+  decltype(&pa_threaded_mainloop_free) MainloopFree = nullptr;
+  decltype(&pa_threaded_mainloop_start) MainloopStart = nullptr;
+  decltype(&pa_threaded_mainloop_stop) MainloopStop = nullptr;
+  decltype(&pa_threaded_mainloop_lock) Lock = nullptr;
+  decltype(&pa_threaded_mainloop_unlock) Unlock = nullptr;
+  decltype(&pa_threaded_mainloop_wait) Wait = nullptr;
+  decltype(&pa_threaded_mainloop_signal) Signal = nullptr;
+  decltype(&pa_threaded_mainloop_get_api) MainloopApi = nullptr;
+  decltype(&pa_context_new) ContextNew = nullptr;
+  decltype(&pa_context_unref) ContextUnref = nullptr;
+  decltype(&pa_context_connect) ContextConnect = nullptr;
+  decltype(&pa_context_disconnect) ContextDisconnect = nullptr;
+  decltype(&pa_context_get_state) ContextState = nullptr;
+  decltype(&pa_context_set_state_callback) ContextStateCallback = nullptr;
+  decltype(&pa_context_errno) ContextErrno = nullptr;
+  decltype(&pa_stream_new_with_proplist) StreamNew = nullptr;
+  decltype(&pa_stream_unref) StreamUnref = nullptr;
+  decltype(&pa_stream_connect_playback) StreamConnect = nullptr;
+  decltype(&pa_stream_disconnect) StreamDisconnect = nullptr;
+  decltype(&pa_stream_get_state) StreamState = nullptr;
+  decltype(&pa_stream_set_state_callback) StreamStateCallback = nullptr;
+  decltype(&pa_stream_set_write_callback) StreamWriteCallback = nullptr;
+  decltype(&pa_stream_write) StreamWrite = nullptr;
+  decltype(&pa_stream_drain) StreamDrain = nullptr;
+  decltype(&pa_operation_unref) OperationUnref = nullptr;
+  decltype(&pa_strerror) StrError = nullptr;
+  decltype(&pa_channel_map_init_extend) ChannelMap = nullptr;
+  decltype(&pa_proplist_new) ProplistNew = nullptr;
+  decltype(&pa_proplist_sets) ProplistSets = nullptr;
+  decltype(&pa_proplist_free) ProplistFree = nullptr;
+  decltype(&pa_usec_to_bytes) UsecToBytes = nullptr;
+
+  PulseApi() {
+    void* lib = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = ::dlerror();
+      loadError = why != nullptr ? why : "libpulse.so.0 cannot be loaded";
+      return;
+    }
+    auto bind = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(lib, name));
+      if (function == nullptr && loadError.empty())
+        loadError = std::string("libpulse lacks ") + name;
+    };
+    bind(MainloopNew, "pa_threaded_mainloop_new");
+    bind(MainloopFree, "pa_threaded_mainloop_free");
+    bind(MainloopStart, "pa_threaded_mainloop_start");
+    bind(MainloopStop, "pa_threaded_mainloop_stop");
+    bind(Lock, "pa_threaded_mainloop_lock");
+    bind(Unlock, "pa_threaded_mainloop_unlock");
+    bind(Wait, "pa_threaded_mainloop_wait");
+    bind(Signal, "pa_threaded_mainloop_signal");
+    bind(MainloopApi, "pa_threaded_mainloop_get_api");
+    bind(ContextNew, "pa_context_new");
+    bind(ContextUnref, "pa_context_unref");
+    bind(ContextConnect, "pa_context_connect");
+    bind(ContextDisconnect, "pa_context_disconnect");
+    bind(ContextState, "pa_context_get_state");
+    bind(ContextStateCallback, "pa_context_set_state_callback");
+    bind(ContextErrno, "pa_context_errno");
+    bind(StreamNew, "pa_stream_new_with_proplist");
+    bind(StreamUnref, "pa_stream_unref");
+    bind(StreamConnect, "pa_stream_connect_playback");
+    bind(StreamDisconnect, "pa_stream_disconnect");
+    bind(StreamState, "pa_stream_get_state");
+    bind(StreamStateCallback, "pa_stream_set_state_callback");
+    bind(StreamWriteCallback, "pa_stream_set_write_callback");
+    bind(StreamWrite, "pa_stream_write");
+    bind(StreamDrain, "pa_stream_drain");
+    bind(OperationUnref, "pa_operation_unref");
+    bind(StrError, "pa_strerror");
+    bind(ChannelMap, "pa_channel_map_init_extend");
+    bind(ProplistNew, "pa_proplist_new");
+    bind(ProplistSets, "pa_proplist_sets");
+    bind(ProplistFree, "pa_proplist_free");
+    bind(UsecToBytes, "pa_usec_to_bytes");
+  }
+};
+
+const PulseApi& Pa() {
+  // Loaded once, by whichever thread comes first; kept to the very end of the process.
+  static const PulseApi* const api = new PulseApi;
+  return *api;
+}
+
+pa_sample_format_t SampleFormat(PcmFormat::Sample sample) {
+  switch (sample) {
+    case PcmFormat::Sample::U8:
+      return PA_SAMPLE_U8;
+    case PcmFormat::Sample::S16LE:
+      return PA_SAMPLE_S16LE;
+    case PcmFormat::Sample::S16BE:
+      return PA_SAMPLE_S16BE;
+    case PcmFormat::Sample::S32LE:
+      return PA_SAMPLE_S32LE;
+    case PcmFormat::Sample::S32BE:
+      return PA_SAMPLE_S32BE;
+    case PcmFormat::Sample::F32LE:
+      return PA_SAMPLE_FLOAT32LE;
+    case PcmFormat::Sample::F32BE:
+      return PA_SAMPLE_FLOAT32BE;
+  }
+  return PA_SAMPLE_INVALID;
+}
+
+// The server's buffer for a playing sound: small, so that the sound starts soon after Play.
+constexpr pa_usec_t kBufferUsec = 30000;
+
+}  // namespace
+
+// Everything below runs with the main loop's lock held: on its own thread in the callbacks,
+// and on the caller's in Connect, Play and the destructor.
+struct PulseOutput::State {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  pa_stream* stream = nullptr;  // the sound playing, if any
+  pa_sample_spec spec{};
+  pa_channel_map map{};
+  pa_buffer_attr attr{};
+  std::string name;
+  const std::uint8_t* data = nullptr;
+  std::size_t length = 0;
+  std::size_t written = 0;  // of data, to the playing stream
+  bool draining = false;    // all of it is written
+  bool playDue = false;     // a Play waits for the connection
+
+  ~State() {
+    if (loop == nullptr) return;
+    Pa().MainloopStop(loop);  // nothing runs on its thread from here on
+    if (stream != nullptr) EndStream();
+    DropContext();
+    Pa().MainloopFree(loop);
+  }
+
+  std::string Failure(const char* what) const {
+    const int code = context != nullptr ? Pa().ContextErrno(context) : PA_ERR_UNKNOWN;
+    const char* text = Pa().StrError(code);
+    return std::string("PulseAudio: ") + (code != PA_OK && text != nullptr ? text : what);
+  }
+
+  pa_stream* NewStream() {
+    pa_proplist* properties = Pa().ProplistNew();
+    Pa().ProplistSets(properties, PA_PROP_MEDIA_ROLE, "event");
+    pa_stream* s = Pa().StreamNew(context, name.c_str(), &spec, &map, properties);
+    Pa().ProplistFree(properties);
+    if (s != nullptr) Pa().StreamStateCallback(s, StreamChanged, this);
+    return s;
+  }
+
+  void StartStream() {
+    stream = NewStream();
+    if (stream == nullptr) return;
+    written = 0;
+    draining = false;
+    Pa().StreamWriteCallback(stream, Writable, this);
+    if (Pa().StreamConnect(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+      EndStream();
+  }
+
+  void EndStream() {
+    pa_stream* s = std::exchange(stream, nullptr);
+    Pa().StreamStateCallback(s, nullptr, nullptr);
+    Pa().StreamWriteCallback(s, nullptr, nullptr);
+    if (Pa().StreamState(s) == PA_STREAM_READY || Pa().StreamState(s) == PA_STREAM_CREATING)
+      Pa().StreamDisconnect(s);
+    Pa().StreamUnref(s);
+  }
+
+  void DropContext() {
+    if (context == nullptr) return;
+    Pa().ContextStateCallback(context, nullptr, nullptr);
+    Pa().ContextDisconnect(context);
+    Pa().ContextUnref(context);
+    context = nullptr;
+  }
+
+  // A new connection, made in the background; false when it cannot even be tried.
+  bool StartConnecting() {
+    DropContext();
+    context = Pa().ContextNew(Pa().MainloopApi(loop), nullptr);
+    if (context == nullptr) return false;
+    Pa().ContextStateCallback(context, ContextChanged, this);
+    return Pa().ContextConnect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+  }
+
+  static void ContextChanged(pa_context* c, void* userdata) {
+    auto* s = static_cast<State*>(userdata);
+    const pa_context_state_t state = Pa().ContextState(c);
+    if (state == PA_CONTEXT_READY && std::exchange(s->playDue, false)) s->StartStream();
+    if (!PA_CONTEXT_IS_GOOD(state)) s->playDue = false;
+    Pa().Signal(s->loop, 0);
+  }
+
+  static void StreamChanged(pa_stream* stream, void* userdata) {
+    auto* s = static_cast<State*>(userdata);
+    if (stream == s->stream && !PA_STREAM_IS_GOOD(Pa().StreamState(stream))) s->EndStream();
+    Pa().Signal(s->loop, 0);
+  }
+
+  static void Writable(pa_stream* stream, std::size_t bytes, void* userdata) {
+    auto* s = static_cast<State*>(userdata);
+    if (stream != s->stream || s->draining) return;
+    const std::size_t n = std::min(bytes, s->length - s->written);
+    // Without a function to free it, the data is copied.
+    if (n > 0 &&
+        Pa().StreamWrite(stream, s->data + s->written, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+      s->EndStream();
+      return;
+    }
+    s->written += n;
+    if (s->written < s->length) return;
+    s->draining = true;
+    if (pa_operation* o = Pa().StreamDrain(stream, Drained, s))
+      Pa().OperationUnref(o);
+    else
+      s->EndStream();
+  }
+
+  static void Drained(pa_stream* stream, int /*success*/, void* userdata) {
+    auto* s = static_cast<State*>(userdata);
+    if (stream == s->stream) s->EndStream();
+  }
+};
+
+PulseOutput::PulseOutput(std::unique_ptr<State> state) : s_(std::move(state)) {}
+
+PulseOutput::~PulseOutput() = default;
+
+std::unique_ptr<PulseOutput> PulseOutput::Connect(const PcmFormat& format, const std::string& name,
+                                                  const std::uint8_t* data, std::size_t length,
+                                                  std::string& why) {
+  if (!Pa().loadError.empty()) {
+    why = Pa().loadError;
+    return nullptr;
+  }
+  auto s = std::make_unique<State>();
+  constexpr int kMaxChannels = PA_CHANNELS_MAX;
+  constexpr int kMaxRate = PA_RATE_MAX;
+  if (format.channels < 1 || format.channels > kMaxChannels || format.rate < 1 ||
+      format.rate > kMaxRate) {
+    why = "PulseAudio: the sound's format cannot be played";
+    return nullptr;
+  }
+  s->spec.format = SampleFormat(format.sample);
+  s->spec.channels = static_cast<std::uint8_t>(format.channels);
+  s->spec.rate = static_cast<std::uint32_t>(format.rate);
+  if (Pa().ChannelMap(&s->map, s->spec.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) {
+    why = "PulseAudio: the sound's channels cannot be played";
+    return nullptr;
+  }
+  s->attr.maxlength = static_cast<std::uint32_t>(-1);
+  s->attr.tlength = static_cast<std::uint32_t>(Pa().UsecToBytes(kBufferUsec, &s->spec));
+  s->attr.prebuf = static_cast<std::uint32_t>(-1);
+  s->attr.minreq = static_cast<std::uint32_t>(-1);
+  s->attr.fragsize = static_cast<std::uint32_t>(-1);
+  s->name = name;
+  s->data = data;
+  s->length = length;
+
+  s->loop = Pa().MainloopNew();
+  if (s->loop == nullptr || Pa().MainloopStart(s->loop) < 0) {
+    if (s->loop != nullptr) Pa().MainloopFree(s->loop);
+    s->loop = nullptr;
+    why = "PulseAudio: no main loop";
+    return nullptr;
+  }
+  Pa().Lock(s->loop);
+  bool ready = s->StartConnecting();
+  while (ready) {
+    const pa_context_state_t state = Pa().ContextState(s->context);
+    if (state == PA_CONTEXT_READY) break;
+    ready = PA_CONTEXT_IS_GOOD(state);
+    if (ready) Pa().Wait(s->loop);
+  }
+  if (!ready) {
+    why = s->Failure("Could not connect");
+  } else if (pa_stream* probe = s->NewStream()) {
+    // A stream that never plays shows that one can be made: a server without a sink to play
+    // on is told at once, not when the sound is due.
+    ready =
+        Pa().StreamConnect(probe, nullptr, &s->attr, PA_STREAM_START_CORKED, nullptr, nullptr) >= 0;
+    while (ready && Pa().StreamState(probe) != PA_STREAM_READY) {
+      ready = PA_STREAM_IS_GOOD(Pa().StreamState(probe));
+      if (ready) Pa().Wait(s->loop);
+    }
+    if (!ready) why = s->Failure("Could not make a stream");
+    std::swap(s->stream, probe);
+    s->EndStream();
+  } else {
+    ready = false;
+    why = s->Failure("Could not make a stream");
+  }
+  Pa().Unlock(s->loop);
+  if (!ready) return nullptr;
+  return std::unique_ptr<PulseOutput>(new PulseOutput(std::move(s)));
+}
+
+void PulseOutput::Play() {
+  State& s = *s_;
+  Pa().Lock(s.loop);
+  if (s.stream == nullptr && !s.playDue) {
+    const pa_context_state_t state =
+        s.context != nullptr ? Pa().ContextState(s.context) : PA_CONTEXT_FAILED;
+    if (state == PA_CONTEXT_READY)
+      s.StartStream();
+    else if (PA_CONTEXT_IS_GOOD(state) || s.StartConnecting())
+      s.playDue = true;  // played once connected
+  }
+  Pa().Unlock(s.loop);
+}
+
+}  // namespace platform
