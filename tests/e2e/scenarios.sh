@@ -329,6 +329,39 @@ sound_run() {
   unserve game
 }
 
+# sound_after_restart: the login server is up from the start; the sound server is ended and
+# started again under the running program; the login server then goes down and comes up again.
+# Sets peak_after (the loudest sample recorded from the new server) and login_seen.
+sound_after_restart() {
+  local p1 p2 seen
+  new_dir restarted
+  serve game 0 accept && p2=$served_port || return 1
+  serve login 0 accept && p1=$served_port || return 1
+  server_ini "$p1" "$p2"
+  printf '[Options]\nTimeout=300\nRefresh=1\nSound=1\n' >"$dir/options.ini"
+  "$tool" wav "$dir/online.wav" 600
+  run_app || return 1
+  wait_count game 3 15  # the sound is prepared once the first poll has run
+  restart_sound || return 1
+  parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$dir/played.wav" &
+  local rec=$!
+  pids+=($rec)
+  unserve login
+  serve down "$p1" silent || return 1
+  wait_count game $(($(count game) + 2)) 10
+  unserve down
+  seen=$(count login)
+  serve login "$p1" accept || return 1
+  wait_count login $((seen + 2)) 10
+  wait_until 5 sh -c "[ \$('$tool' peak '$dir/played.wav') -gt 3000 ]"
+  peak_after=$("$tool" peak "$dir/played.wav")
+  login_seen=$(($(count login) - seen))
+  stop_app TERM
+  stop_pid "$rec" INT
+  unserve login
+  unserve game
+}
+
 scenario_sound() {
   echo "--- the online sound: played only when the login server comes online"
   local peak_before peak_after login_seen
@@ -342,6 +375,9 @@ scenario_sound() {
   sound_run sound-off 0 0 || { check "sound run starts" false; return; }
   check "Sound=0: nothing played when it came online (peak $peak_after, $login_seen polls saw it)" \
     test "$peak_after" -lt 100 -a "$login_seen" -ge 1
+  sound_after_restart || { check "sound run starts" false; return; }
+  check "the sound server restarted under the program: the next sound is played on the new one (peak $peak_after, $login_seen polls saw it)" \
+    test "$peak_after" -gt 3000 -a "$login_seen" -ge 1
 }
 
 hand_edited=$'; written by hand\n[options]\n; the probe\'s limit\n timeout = 250\nREFRESH=-3\nSound=0\n\n[Other]\nTimeout=7\n; end\n'
