@@ -1,11 +1,11 @@
 #include "platform/sound/pulseoutput.h"
 
-#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
+
+#include "platform/sound/runtimelibrary.h"
 
 namespace platform {
 namespace {
@@ -47,56 +47,45 @@ struct PulseApi {
   decltype(&pa_usec_to_bytes) UsecToBytes = nullptr;
 
   PulseApi() {
-    void* lib = ::dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* why = ::dlerror();
-      loadError = why != nullptr ? why : "libpulse.so.0 cannot be loaded";
-      return;
-    }
-    auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(lib, name));
-      if (function == nullptr && loadError.empty())
-        loadError = std::string("libpulse lacks ") + name;
-    };
-    bind(MainloopNew, "pa_threaded_mainloop_new");
-    bind(MainloopFree, "pa_threaded_mainloop_free");
-    bind(MainloopStart, "pa_threaded_mainloop_start");
-    bind(MainloopStop, "pa_threaded_mainloop_stop");
-    bind(Lock, "pa_threaded_mainloop_lock");
-    bind(Unlock, "pa_threaded_mainloop_unlock");
-    bind(Wait, "pa_threaded_mainloop_wait");
-    bind(Signal, "pa_threaded_mainloop_signal");
-    bind(MainloopApi, "pa_threaded_mainloop_get_api");
-    bind(ContextNew, "pa_context_new");
-    bind(ContextUnref, "pa_context_unref");
-    bind(ContextConnect, "pa_context_connect");
-    bind(ContextDisconnect, "pa_context_disconnect");
-    bind(ContextState, "pa_context_get_state");
-    bind(ContextStateCallback, "pa_context_set_state_callback");
-    bind(ContextErrno, "pa_context_errno");
-    bind(StreamNew, "pa_stream_new_with_proplist");
-    bind(StreamUnref, "pa_stream_unref");
-    bind(StreamConnect, "pa_stream_connect_playback");
-    bind(StreamDisconnect, "pa_stream_disconnect");
-    bind(StreamState, "pa_stream_get_state");
-    bind(StreamStateCallback, "pa_stream_set_state_callback");
-    bind(StreamWriteCallback, "pa_stream_set_write_callback");
-    bind(StreamWrite, "pa_stream_write");
-    bind(StreamDrain, "pa_stream_drain");
-    bind(OperationUnref, "pa_operation_unref");
-    bind(StrError, "pa_strerror");
-    bind(ChannelMap, "pa_channel_map_init_extend");
-    bind(ProplistNew, "pa_proplist_new");
-    bind(ProplistSets, "pa_proplist_sets");
-    bind(ProplistFree, "pa_proplist_free");
-    bind(UsecToBytes, "pa_usec_to_bytes");
+    RuntimeLibrary lib("libpulse.so.0");
+    lib.Bind(MainloopNew, "pa_threaded_mainloop_new");
+    lib.Bind(MainloopFree, "pa_threaded_mainloop_free");
+    lib.Bind(MainloopStart, "pa_threaded_mainloop_start");
+    lib.Bind(MainloopStop, "pa_threaded_mainloop_stop");
+    lib.Bind(Lock, "pa_threaded_mainloop_lock");
+    lib.Bind(Unlock, "pa_threaded_mainloop_unlock");
+    lib.Bind(Wait, "pa_threaded_mainloop_wait");
+    lib.Bind(Signal, "pa_threaded_mainloop_signal");
+    lib.Bind(MainloopApi, "pa_threaded_mainloop_get_api");
+    lib.Bind(ContextNew, "pa_context_new");
+    lib.Bind(ContextUnref, "pa_context_unref");
+    lib.Bind(ContextConnect, "pa_context_connect");
+    lib.Bind(ContextDisconnect, "pa_context_disconnect");
+    lib.Bind(ContextState, "pa_context_get_state");
+    lib.Bind(ContextStateCallback, "pa_context_set_state_callback");
+    lib.Bind(ContextErrno, "pa_context_errno");
+    lib.Bind(StreamNew, "pa_stream_new_with_proplist");
+    lib.Bind(StreamUnref, "pa_stream_unref");
+    lib.Bind(StreamConnect, "pa_stream_connect_playback");
+    lib.Bind(StreamDisconnect, "pa_stream_disconnect");
+    lib.Bind(StreamState, "pa_stream_get_state");
+    lib.Bind(StreamStateCallback, "pa_stream_set_state_callback");
+    lib.Bind(StreamWriteCallback, "pa_stream_set_write_callback");
+    lib.Bind(StreamWrite, "pa_stream_write");
+    lib.Bind(StreamDrain, "pa_stream_drain");
+    lib.Bind(OperationUnref, "pa_operation_unref");
+    lib.Bind(StrError, "pa_strerror");
+    lib.Bind(ChannelMap, "pa_channel_map_init_extend");
+    lib.Bind(ProplistNew, "pa_proplist_new");
+    lib.Bind(ProplistSets, "pa_proplist_sets");
+    lib.Bind(ProplistFree, "pa_proplist_free");
+    lib.Bind(UsecToBytes, "pa_usec_to_bytes");
+    loadError = lib.Error();
   }
 };
 
 const PulseApi& Pa() {
-  // Loaded once, by whichever thread comes first; kept to the very end of the process.
-  static const PulseApi* const api = new PulseApi;
-  return *api;
+  return LoadedOnce<PulseApi>();
 }
 
 pa_sample_format_t SampleFormat(PcmFormat::Sample sample) {

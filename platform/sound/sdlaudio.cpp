@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/sound/pulseoutput.h"
+#include "platform/sound/runtimelibrary.h"
 
 namespace platform {
 namespace {
@@ -47,39 +47,34 @@ struct SdlApi {
   decltype(&SDL_WaitThread) WaitThread = nullptr;
 
   SdlApi() {
-    void* lib = ::dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      // What the loader says (a file name and "No such file or directory") does not tell a
-      // user what to do.
+    RuntimeLibrary lib(kSdlLibrary);
+    // What the loader says (a file name and "No such file or directory") does not tell a user
+    // what to do.
+    if (!lib.Opened()) {
       loadError = kSdlMissing;
       return;
     }
-    auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(lib, name));
-      if (function == nullptr && loadError.empty()) loadError = std::string("SDL lacks ") + name;
-    };
-    bind(SetHint, "SDL_SetHint");
-    bind(GetError, "SDL_GetError");
-    bind(ClearError, "SDL_ClearError");
-    bind(InitSubSystem, "SDL_InitSubSystem");
-    bind(QuitSubSystem, "SDL_QuitSubSystem");
-    bind(RWFromFile, "SDL_RWFromFile");
-    bind(LoadWAV_RW, "SDL_LoadWAV_RW");
-    bind(FreeWAV, "SDL_FreeWAV");
-    bind(OpenAudioDevice, "SDL_OpenAudioDevice");
-    bind(CloseAudioDevice, "SDL_CloseAudioDevice");
-    bind(QueueAudio, "SDL_QueueAudio");
-    bind(GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
-    bind(PauseAudioDevice, "SDL_PauseAudioDevice");
-    bind(CreateThread, "SDL_CreateThread");
-    bind(WaitThread, "SDL_WaitThread");
+    lib.Bind(SetHint, "SDL_SetHint");
+    lib.Bind(GetError, "SDL_GetError");
+    lib.Bind(ClearError, "SDL_ClearError");
+    lib.Bind(InitSubSystem, "SDL_InitSubSystem");
+    lib.Bind(QuitSubSystem, "SDL_QuitSubSystem");
+    lib.Bind(RWFromFile, "SDL_RWFromFile");
+    lib.Bind(LoadWAV_RW, "SDL_LoadWAV_RW");
+    lib.Bind(FreeWAV, "SDL_FreeWAV");
+    lib.Bind(OpenAudioDevice, "SDL_OpenAudioDevice");
+    lib.Bind(CloseAudioDevice, "SDL_CloseAudioDevice");
+    lib.Bind(QueueAudio, "SDL_QueueAudio");
+    lib.Bind(GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+    lib.Bind(PauseAudioDevice, "SDL_PauseAudioDevice");
+    lib.Bind(CreateThread, "SDL_CreateThread");
+    lib.Bind(WaitThread, "SDL_WaitThread");
+    loadError = lib.Error();
   }
 };
 
 const SdlApi& Sdl() {
-  // Loaded once, by whichever thread comes first; kept to the very end of the process.
-  static const SdlApi* const api = new SdlApi;
-  return *api;
+  return LoadedOnce<SdlApi>();
 }
 
 // SDL's text for the last failure on this thread (SDL keeps one per thread).
