@@ -143,6 +143,24 @@ struct PulseOutput::State {
     return std::string("PulseAudio: ") + (code != PA_OK && text != nullptr ? text : what);
   }
 
+  bool SetFormat(const PcmFormat& format) {
+    constexpr int kMaxChannels = PA_CHANNELS_MAX;
+    constexpr int kMaxRate = PA_RATE_MAX;
+    if (format.channels < 1 || format.channels > kMaxChannels || format.rate < 1 ||
+        format.rate > kMaxRate)
+      return false;
+    spec.format = SampleFormat(format.sample);
+    spec.channels = static_cast<std::uint8_t>(format.channels);
+    spec.rate = static_cast<std::uint32_t>(format.rate);
+    if (Pa().ChannelMap(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) return false;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(Pa().UsecToBytes(kBufferUsec, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return true;
+  }
+
   pa_stream* NewStream() {
     pa_proplist* properties = Pa().ProplistNew();
     Pa().ProplistSets(properties, PA_PROP_MEDIA_ROLE, "event");
@@ -231,37 +249,16 @@ PulseOutput::PulseOutput(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 PulseOutput::~PulseOutput() = default;
 
-std::unique_ptr<PulseOutput> PulseOutput::Connect(const PcmFormat& format, const std::string& name,
-                                                  const std::uint8_t* data, std::size_t length,
-                                                  std::string& why) {
+std::unique_ptr<PulseOutput> PulseOutput::Connect(const std::string& name, std::string& why) {
   if (!Pa().loadError.empty()) {
     why = Pa().loadError;
     return nullptr;
   }
   auto s = std::make_unique<State>();
-  constexpr int kMaxChannels = PA_CHANNELS_MAX;
-  constexpr int kMaxRate = PA_RATE_MAX;
-  if (format.channels < 1 || format.channels > kMaxChannels || format.rate < 1 ||
-      format.rate > kMaxRate) {
-    why = "PulseAudio: the sound's format cannot be played";
-    return nullptr;
-  }
-  s->spec.format = SampleFormat(format.sample);
-  s->spec.channels = static_cast<std::uint8_t>(format.channels);
-  s->spec.rate = static_cast<std::uint32_t>(format.rate);
-  if (Pa().ChannelMap(&s->map, s->spec.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) {
-    why = "PulseAudio: the sound's channels cannot be played";
-    return nullptr;
-  }
-  s->attr.maxlength = static_cast<std::uint32_t>(-1);
-  s->attr.tlength = static_cast<std::uint32_t>(Pa().UsecToBytes(kBufferUsec, &s->spec));
-  s->attr.prebuf = static_cast<std::uint32_t>(-1);
-  s->attr.minreq = static_cast<std::uint32_t>(-1);
-  s->attr.fragsize = static_cast<std::uint32_t>(-1);
   s->name = name;
-  s->data = data;
-  s->length = length;
-
+  // The stream that shows a sound can be played has a format every server takes.
+  constexpr PcmFormat kProbe{PcmFormat::Sample::S16LE, 1, 44100};
+  s->SetFormat(kProbe);
   s->loop = Pa().MainloopNew();
   if (s->loop == nullptr || Pa().MainloopStart(s->loop) < 0) {
     if (s->loop != nullptr) Pa().MainloopFree(s->loop);
@@ -300,10 +297,20 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(const PcmFormat& format, const
   return std::unique_ptr<PulseOutput>(new PulseOutput(std::move(s)));
 }
 
+bool PulseOutput::SetSound(const PcmFormat& format, const std::uint8_t* data, std::size_t length) {
+  State& s = *s_;
+  Pa().Lock(s.loop);
+  const bool playable = s.SetFormat(format);
+  s.data = playable ? data : nullptr;
+  s.length = playable ? length : 0;
+  Pa().Unlock(s.loop);
+  return playable;
+}
+
 void PulseOutput::Play() {
   State& s = *s_;
   Pa().Lock(s.loop);
-  if (s.stream == nullptr && !s.playDue) {
+  if (s.data != nullptr && s.stream == nullptr && !s.playDue) {
     const pa_context_state_t state =
         s.context != nullptr ? Pa().ContextState(s.context) : PA_CONTEXT_FAILED;
     if (state == PA_CONTEXT_READY)

@@ -23,16 +23,16 @@ struct PcmFormat {
 class PulseOutput {
  public:
   // Connects to the server the environment names, or the user's own, and shows that a stream
-  // of `format` can be made there; waits for the server's answers, so not on the GUI thread.
-  // Returns null with `why` set when there is no server, or no stream can be made.
-  // `data` is played by every Play and must outlive the output.
-  static std::unique_ptr<PulseOutput> Connect(const PcmFormat& format, const std::string& name,
-                                              const std::uint8_t* data, std::size_t length,
-                                              std::string& why);
+  // can be made there; waits for the server's answers, so not on the GUI thread. Returns null
+  // with `why` set when there is no server, or no stream can be made. `name` names the streams.
+  static std::unique_ptr<PulseOutput> Connect(const std::string& name, std::string& why);
   ~PulseOutput();  // returns at once; a sound that is playing stops
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
 
+  // The sound every Play plays, before the first Play; false (and nothing to play) when
+  // PulseAudio takes no such format. `data` must outlive the output.
+  bool SetSound(const PcmFormat& format, const std::uint8_t* data, std::size_t length);
   // Starts the sound unless it is playing; returns at once. A connection the server has
   // dropped since is made again first. What goes wrong on the server is not reported.
   void Play();

@@ -179,30 +179,32 @@ Prepared Prepare(const std::string& file) {
   // SDL must leave SIGINT and SIGTERM to the program.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Sdl().ClearError();
-  // SDL reads the file; the sound system is asked first, so that a machine without one says so
-  // whatever the file.
-  const bool pulseFirst = PulseFirst();
+  // The sound system is asked first, so that a machine without one says so whatever the file.
   auto startSdl = [&p] {
     if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     p.initialised = true;
     return true;
   };
-  if (!pulseFirst && !startSdl()) {
+  if (PulseFirst()) {
+    std::string why;
+    p.pulse = PulseOutput::Connect(BaseName(file), why);
+  }
+  // Without a PulseAudio server: SDL's drivers, in SDL's order.
+  if (!p.pulse && !startSdl()) {
     p.Fail(TakeSdlError(), true);
     return p;
   }
+  // SDL reads the file.
   if (Sdl().LoadWAV_RW(Sdl().RWFromFile(file.c_str(), "rb"), 1, &p.format, &p.data, &p.length) ==
       nullptr) {
     p.Fail(TakeSdlError(), false);
     return p;
   }
-  if (pulseFirst) {
+  if (p.pulse) {
     PcmFormat pcm;
-    std::string why;
-    if (PcmOf(p.format, pcm))
-      p.pulse = PulseOutput::Connect(pcm, BaseName(file), p.data, p.length, why);
-    if (p.pulse) return p;
-    // No PulseAudio server (or none that takes this sound): SDL's drivers, in SDL's order.
+    if (PcmOf(p.format, pcm) && p.pulse->SetSound(pcm, p.data, p.length)) return p;
+    // Samples PulseAudio takes in no form: SDL converts them for its device.
+    p.pulse.reset();
     if (!startSdl()) {
       p.Fail(TakeSdlError(), true);
       return p;

@@ -107,17 +107,25 @@ class MediaPlayerTest : public QObject {
     QCOMPARE(ErrorOf([&] { mp.Play(); }), "No MCI device open");
   }
 
-  // No sound system to play on: a failure of the device, after which the player stays silent
-  // (the failure was reported once) instead of failing at every sound due.
+  // No sound system to play on: a failure of the device, whatever the file, after which the
+  // player stays silent (the failure was reported once) instead of failing at every sound due.
   void noSoundSystem_data() {
     QTest::addColumn<QByteArray>("driver");
-    QTest::newRow("no such driver") << QByteArray("no-such-driver");
-    QTest::newRow("no PulseAudio server") << QByteArray("pulseaudio");
+    QTest::addColumn<bool>("wave");
+    for (const bool wave : {true, false}) {
+      const char* file = wave ? "a wave file" : "not a wave file";
+      QTest::addRow("no such driver, %s", file) << QByteArray("no-such-driver") << wave;
+      QTest::addRow("no PulseAudio server, %s", file) << QByteArray("pulseaudio") << wave;
+    }
   }
   void noSoundSystem() {
     QFETCH(QByteArray, driver);
+    QFETCH(bool, wave);
     qputenv("SDL_AUDIODRIVER", driver);
-    WriteWav(dir_.filePath("a.wav").toStdString(), 100);
+    if (wave)
+      WriteWav(dir_.filePath("a.wav").toStdString(), 100);
+    else
+      std::ofstream(dir_.filePath("a.wav").toStdString(), std::ios::binary) << "hello";
     platform::MediaPlayer mp;
     mp.FileName = dir_.filePath("a.wav").toStdString();
     QVERIFY(!ErrorOf([&] { mp.Open(); }).isEmpty());
