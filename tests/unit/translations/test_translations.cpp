@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -263,6 +265,29 @@ class TranslationsTest : public QObject {
       }
     }
     QVERIFY2(problems.isEmpty(), qPrintable("ombrivo_" + language + ".ts: " + problems.join("; ")));
+  }
+
+  // Qt's own texts (a message box's standard buttons) come in the same language from Qt's
+  // translations folder (Debian's qt6-translations-l10n), and stay English with no translation
+  // of the program's own.
+  void qtTextsTranslated_data() { everyEntryTranslated_data(); }
+  void qtTextsTranslated() {
+    QFETCH(QString, language);
+    const QString qtFile =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + language + ".qm";
+    if (!QFile::exists(qtFile)) {
+      if (qgetenv("CI") == "true") QFAIL(qPrintable(qtFile + " is missing"));
+      QSKIP(qPrintable(qtFile + " is not installed (qt6-translations-l10n)"));
+    }
+    QTranslator qt;
+    QVERIFY(qt.load(qtFile));
+    platform::Translations::Load(":/i18n", "ombrivo", AskFor(language));
+    QMessageBox box(QMessageBox::Warning, "", "", QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), qt.translate("QPlatformTheme", "Cancel"));
+    QVERIFY(box.button(QMessageBox::Cancel)->text() != "Cancel");
+    platform::Translations::Load(":/i18n", "ombrivo", AskFor("nl_NL"));  // Qt has Dutch, we not
+    QMessageBox english(QMessageBox::Warning, "", "", QMessageBox::Cancel);
+    QCOMPARE(english.button(QMessageBox::Cancel)->text(), "Cancel");
   }
 
   // The real program chooses its language as gettext programs do, as its --help shows: the
