@@ -134,6 +134,26 @@ class TranslationsTest : public QObject {
     QCOMPARE(compiled, wantQm);
   }
 
+  // The desktop entry and the AppStream data speak every shipped language too.
+  void desktopEntryAndMetainfo() {
+    const auto read = [](const char* name) {
+      QFile f(QStringLiteral(OMBRIVO_SOURCE_DIR "/resources/") + name);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString entry = read("ombrivo.desktop"), metainfo = read("ombrivo.metainfo.xml");
+    QStringList missing;
+    for (const QString& l : kLanguages) {
+      for (const char* key : {"GenericName", "Comment", "Keywords"})
+        if (!entry.contains(u'\n' + QLatin1String(key) + u'[' + l + "]="))
+          missing << "ombrivo.desktop: " + QLatin1String(key) + u'[' + l + u']';
+      for (const char* tag : {"summary", "p", "li"})
+        if (const QString open = u'<' + QLatin1String(tag) + " xml:lang=\"" + l + "\">";
+            !metainfo.contains(open))
+          missing << "ombrivo.metainfo.xml: " + open;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+  }
+
   // Every entry of every .ts is finished and translated, keeps its arguments, its line ends and
   // its length of line; a menu caption has no access key; a translation left as the English
   // text says why (a translator comment) unless the text has no words; and the compiled .qm
