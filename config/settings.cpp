@@ -55,11 +55,11 @@ ServerFile ReadServerFile(const std::string& path) {
   read.Server.Port1 = server.ReadInteger("Server", "Port1", 2106);
   read.Server.Port2 = server.ReadInteger("Server", "Port2", 7777);
   //: The name of the login server when server.ini gives none: shown before its status in the
-  //: status window, with the colon after it in 48 pixels at most ("Login:" is 32), and in the
+  //: status window, with the colon after it in 48 pixels at most ("Login:" takes 33), and in the
   //: tray icon's tooltip.
   read.Server.Name1 = server.ReadString("Server", "Name1", TranslateUtf8("ServerFile", "Login"));
   //: The name of the game server when server.ini gives none: shown before its status in the
-  //: status window, with the colon after it in 48 pixels at most ("Game:" is 35), and in the
+  //: status window, with the colon after it in 48 pixels at most ("Game:" takes 36), and in the
   //: tray icon's tooltip.
   read.Server.Name2 = server.ReadString("Server", "Name2", TranslateUtf8("ServerFile", "Game"));
   read.Server.Link1 = server.ReadString("Server", "Link1", "http://127.0.0.1");

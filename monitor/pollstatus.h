@@ -20,17 +20,17 @@ inline StatusLook LookOf(EndpointStatus status) {
   switch (status) {
     case EndpointStatus::Looking:
       //: The state of an endpoint while the program tries to connect to it, in the status
-      //: window's status column: 48 pixels at most (as wide as "Looking" is 42).
+      //: window's status column: 48 pixels at most ("Looking" takes 43).
       return {Translate("Status", "Looking"), QColor(170, 170, 170)};
     case EndpointStatus::Online:
       //: The endpoint accepts connections; in the status window's status column: 48 pixels
-      //: at most (as wide as "Online" is 35).
+      //: at most ("Online" takes 35).
       return {Translate("Status", "Online"), QColor(0, 255, 0)};
     case EndpointStatus::Offline:
       break;
   }
   //: The endpoint does not accept connections; in the status window's status column: 48
-  //: pixels at most (as wide as "Offline" is 36).
+  //: pixels at most ("Offline" takes 36).
   return {Translate("Status", "Offline"), QColor(255, 0, 0)};
 }
 

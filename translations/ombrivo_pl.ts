@@ -143,13 +143,13 @@ Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
     <name>ServerFile</name>
     <message>
         <source>Login</source>
-        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; is 32), and in the tray icon&apos;s tooltip.</extracomment>
+        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; takes 33), and in the tray icon&apos;s tooltip.</extracomment>
         <translatorcomment>Tak w polskich grach nazywa się serwer logowania; „Logowanie:” nie mieści się w 48 pikselach.</translatorcomment>
         <translation>Login</translation>
     </message>
     <message>
         <source>Game</source>
-        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; is 35), and in the tray icon&apos;s tooltip.</extracomment>
+        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; takes 36), and in the tray icon&apos;s tooltip.</extracomment>
         <translation>Gra</translation>
     </message>
     <message>
@@ -167,18 +167,18 @@ Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
     <name>Status</name>
     <message>
         <source>Looking</source>
-        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Looking&quot; is 42).</extracomment>
+        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (&quot;Looking&quot; takes 43).</extracomment>
         <translation>Szukam</translation>
     </message>
     <message>
         <source>Online</source>
-        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Online&quot; is 35).</extracomment>
+        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (&quot;Online&quot; takes 35).</extracomment>
         <translatorcomment>Słowo używane po polsku o serwerach; „Dostępny” nie mieści się w 48 pikselach.</translatorcomment>
         <translation>Online</translation>
     </message>
     <message>
         <source>Offline</source>
-        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Offline&quot; is 36).</extracomment>
+        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (&quot;Offline&quot; takes 36).</extracomment>
         <translatorcomment>Słowo używane po polsku o serwerach; „Niedostępny” nie mieści się w 48 pikselach.</translatorcomment>
         <translation>Offline</translation>
     </message>

@@ -142,12 +142,12 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
     <name>ServerFile</name>
     <message>
         <source>Login</source>
-        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; is 32), and in the tray icon&apos;s tooltip.</extracomment>
+        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; takes 33), and in the tray icon&apos;s tooltip.</extracomment>
         <translation>Вход</translation>
     </message>
     <message>
         <source>Game</source>
-        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; is 35), and in the tray icon&apos;s tooltip.</extracomment>
+        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; takes 36), and in the tray icon&apos;s tooltip.</extracomment>
         <translation>Игра</translation>
     </message>
     <message>
@@ -165,17 +165,17 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
     <name>Status</name>
     <message>
         <source>Looking</source>
-        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Looking&quot; is 42).</extracomment>
+        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (&quot;Looking&quot; takes 43).</extracomment>
         <translation>Поиск…</translation>
     </message>
     <message>
         <source>Online</source>
-        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Online&quot; is 35).</extracomment>
+        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (&quot;Online&quot; takes 35).</extracomment>
         <translation>Онлайн</translation>
     </message>
     <message>
         <source>Offline</source>
-        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (as wide as &quot;Offline&quot; is 36).</extracomment>
+        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (&quot;Offline&quot; takes 36).</extracomment>
         <translation>Офлайн</translation>
     </message>
     <message>
