@@ -11,6 +11,9 @@
 #include "platform/files/files.h"
 #include "platform/files/inifile.h"
 #include "platform/net/tcpclient.h"
+#include "platform/translation/translations.h"
+
+using platform::Translate;
 
 namespace {
 
@@ -19,16 +22,28 @@ constexpr int kUnknown = 3;
 // Why `path` cannot be read as a settings file, as every read of it finds, or empty when it can.
 std::string Unreadable(const std::string& path) {
   const std::string why = platform::IniFile(path).ReadProblem();
-  return why.empty() ? why : "cannot read " + path + ": " + why;
+  if (why.empty()) return why;
+  //: ombrivo --check on standard error: %1 is a file, %2 why it cannot be read.
+  return Translate("CommandLine", "cannot read %1: %2")
+      .arg(QString::fromStdString(path), QString::fromStdString(why))
+      .toStdString();
 }
 
 std::string Missing(const SettingsPlaces& places) {
-  std::string where;
+  QString where;
   for (std::size_t i = 0; i < places.serverFolders.size(); ++i) {
-    if (i > 0) where += i + 1 == places.serverFolders.size() ? " or " : ", ";
-    where += places.serverFolders[i];
+    if (i > 0) {
+      //: Between the last two folders of a list ("/a, /b or /c").
+      where += i + 1 == places.serverFolders.size() ? Translate("CommandLine", " or ")
+                                                    : QStringLiteral(", ");
+    }
+    where += QString::fromStdString(places.serverFolders[i]);
   }
-  return std::string("no ") + settings::kServerFile + " in " + where;
+  //: ombrivo --check on standard error: %1 is the file's name (server.ini), %2 the folders
+  //: where it was looked for.
+  return Translate("CommandLine", "no %1 in %2")
+      .arg(QString::fromLatin1(settings::kServerFile), where)
+      .toStdString();
 }
 
 }  // namespace

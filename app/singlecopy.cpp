@@ -13,6 +13,7 @@
 #include "platform/application.h"
 #include "platform/files/folders.h"
 #include "platform/session/localserver.h"
+#include "platform/translation/translations.h"
 
 using platform::FileLock;
 
@@ -49,11 +50,23 @@ SingleCopy::SingleCopy(const std::string& folder) : lock_(TakeLock(folder)) {
     // within the wait never will (it is stuck, or has no socket to listen on).
     if (socket.empty() || std::chrono::steady_clock::now() >= deadline) {
       const long pid = lock_.HolderPid();
-      const std::string which = pid > 0 ? " (PID " + std::to_string(pid) + ")" : "";
-      std::fprintf(stderr,
-                   "ombrivo: a copy with the settings folder %s is already running%s but does "
-                   "not answer; no second copy is started\n",
-                   folder.c_str(), which.c_str());
+      const QString shownFolder = QString::fromStdString(folder);
+      QString line;
+      if (pid > 0) {
+        //: Standard error, when a copy of the program already runs and does not answer; %1 is
+        //: its settings folder, %2 its process id.
+        line = platform::Translate("CommandLine",
+                                   "ombrivo: a copy with the settings folder %1 is already running "
+                                   "(PID %2) but does not answer; no second copy is started")
+                   .arg(shownFolder, QString::number(pid));
+      } else {
+        //: The same when its process id is not known; %1 is its settings folder.
+        line = platform::Translate("CommandLine",
+                                   "ombrivo: a copy with the settings folder %1 is already running "
+                                   "but does not answer; no second copy is started")
+                   .arg(shownFolder);
+      }
+      std::fprintf(stderr, "%s\n", line.toStdString().c_str());
       unanswered_ = true;
       return;
     }
@@ -69,7 +82,12 @@ SingleCopy::SingleCopy(const std::string& folder) : lock_(TakeLock(folder)) {
   }
   listener_ = platform::LocalListener::Listen(socket);
   if (!listener_.Ok())
-    std::fprintf(stderr, "ombrivo: later starts cannot reach this copy (no local socket)\n");
+    std::fprintf(
+        stderr, "%s\n",
+        //: Standard error, when later starts of the program cannot hand over to it.
+        platform::TranslateUtf8("CommandLine",
+                                "ombrivo: later starts cannot reach this copy (no local socket)")
+            .c_str());
 }
 
 SingleCopy::~SingleCopy() = default;

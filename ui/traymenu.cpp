@@ -28,10 +28,14 @@ std::string DownloadPage(const std::string& host) {
 }
 
 QString AboutText() {
-  return QStringLiteral(
-      "Lineage Server Status\r\n"
-      "Ombrivo watches the login and game server of one Lineage server.\r\n"
-      "Made by the Ombrivo developers for the Linux desktop.");
+  const QString lines[] = {
+      //: The About box's first line ("Lineage" is the name of a game).
+      TfrmMain::tr("Lineage Server Status"),
+      //: The About box's second line ("Lineage" is the name of a game).
+      TfrmMain::tr("Ombrivo watches the login and game server of one Lineage server."),
+      //: The About box's third line.
+      TfrmMain::tr("Made by the Ombrivo developers for the Linux desktop.")};
+  return lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("\r\n") + lines[2];
 }
 
 void TfrmMain::CreatePopupMenu() {
@@ -50,23 +54,33 @@ void TfrmMain::CreatePopupMenu() {
     }
     return action;
   };
+  // The server's title and the two links' captions come from server.ini (ReadIni sets them
+  // before the menu can be seen); the download page's caption is its name, kept in every
+  // language.
   iServer = item(PopupMenu, kImgOnline, QStringLiteral("Server"), nullptr);
   N9 = PopupMenu->addSeparator();
-  N1 = item(PopupMenu, kImgShow, QStringLiteral("Show"), &TfrmMain::N1Click);
-  Hide1 = item(PopupMenu, kImgHide, QStringLiteral("Hide"), &TfrmMain::Hide1Click);
+  //: Tray menu: shows the status window.
+  N1 = item(PopupMenu, kImgShow, tr("Show"), &TfrmMain::N1Click);
+  //: Tray menu: hides the status window (the tray icon stays).
+  Hide1 = item(PopupMenu, kImgHide, tr("Hide"), &TfrmMain::Hide1Click);
   N5 = PopupMenu->addSeparator();
-  N4 = item(PopupMenu, kImgRefresh, QStringLiteral("Refresh"), &TfrmMain::N4Click);
-  Links1 = PopupMenu->addMenu(ImageList.Icon(kImgLinks), QStringLiteral("Links"));
+  //: Tray menu: polls both endpoints now.
+  N4 = item(PopupMenu, kImgRefresh, tr("Refresh"), &TfrmMain::N4Click);
+  //: Tray menu: the submenu of web links (the server's pages and the download page).
+  Links1 = PopupMenu->addMenu(ImageList.Icon(kImgLinks), tr("Links"));
   iLink1 = item(Links1, kImgLinks, QStringLiteral("Forum"), &TfrmMain::iLink1Click);
   iLink2 = item(Links1, kImgLinks, QStringLiteral("Registration"), &TfrmMain::iLink2Click);
   N8 = Links1->addSeparator();
   iDownload =
       item(Links1, kImgLinks, QStringLiteral("Devo rur Uzozade"), &TfrmMain::iDownloadClick);
   N6 = PopupMenu->addSeparator();
-  Ooptions1 = item(PopupMenu, kImgOptions, QStringLiteral("Options"), &TfrmMain::Ooptions1Click);
-  N2 = item(PopupMenu, kImgAbout, QStringLiteral("About"), &TfrmMain::N2Click);
+  //: Tray menu: opens the options dialog (the desktop's usual word for a program's settings).
+  Ooptions1 = item(PopupMenu, kImgOptions, tr("Options"), &TfrmMain::Ooptions1Click);
+  //: Tray menu: shows the About box (the desktop's usual word).
+  N2 = item(PopupMenu, kImgAbout, tr("About", "menu"), &TfrmMain::N2Click);
   N7 = PopupMenu->addSeparator();
-  N3 = item(PopupMenu, kImgQuit, QStringLiteral("Quit"), &TfrmMain::N3Click);
+  //: Tray menu: ends the program.
+  N3 = item(PopupMenu, kImgQuit, tr("Quit"), &TfrmMain::N3Click);
 
   cicon.SetPopupMenu(PopupMenu);
   cicon.OnClick = [this] { ciconClick(&cicon); };
@@ -106,7 +120,8 @@ void TfrmMain::iDownloadClick(QObject* /*Sender*/) {
 }
 
 void TfrmMain::N2Click(QObject* /*Sender*/) {
-  Application::MessageBoxBesideTray(AboutText(), QStringLiteral("About"),
+  //: The About box's caption.
+  Application::MessageBoxBesideTray(AboutText(), tr("About", "box"),
                                     platform::MessageIcon::Exclamation);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +58,10 @@ class MediaPlayer {
   std::unique_ptr<SoundBackend> backend_;
 };
 
-inline constexpr const char* kNoDeviceOpen = "No MCI device open";
-inline constexpr const char* kUnknownErrorCode = "Unknown error code";
+// Shown in the standard error box, which translates them.
+//: The sound cannot be played: the sound device is not open.
+inline constexpr const char* kNoDeviceOpen = QT_TRANSLATE_NOOP("Errors", "No MCI device open");
+//: The sound system failed and gave no reason.
+inline constexpr const char* kUnknownErrorCode = QT_TRANSLATE_NOOP("Errors", "Unknown error code");
 
 }  // namespace platform

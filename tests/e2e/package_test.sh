@@ -45,6 +45,8 @@ check "section net, priority optional ($(field Section), $(field Priority))" \
 check "depends on fonts-dejavu-core and, found from the binary, Qt ($(field Depends))" \
   sh -c "dpkg-deb -f '$deb' Depends | grep -q 'fonts-dejavu-core' && dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6 (>='"
 check "has a description" test "$(field Description | wc -l)" -gt 3
+check "recommends Qt's own translations ($(field Recommends))" \
+  sh -c "dpkg-deb -f '$deb' Recommends | grep -q 'qt6-translations-l10n'"
 conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)
 check "the example server.ini is a conffile ($conffiles)" test "$conffiles" = /etc/xdg/ombrivo/server.ini
 

@@ -655,9 +655,10 @@ scenario_windows_files() {
   check "the endpoints of Server.ini are polled (login $(count login), game $(count game))" \
     test "$(count login)" -ge 1
   if [ $sni = 1 ]; then
-    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Online'"
+    # The names as written, the states in the program's Russian.
+    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Онлайн'"
     check "the names in code page 1251 show as written ($("$TRAY_TOOL" tooltip | tr '\n' ' '))" \
-      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Online\nИгра: Online'
+      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Онлайн\nИгра: Онлайн'
     check "... and the title ($("$TRAY_TOOL" menu | head -n 1))" \
       test "$("$TRAY_TOOL" menu | head -n 1 | cut -d'|' -f1)" = "Сервер"
   fi
