@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstdio>
+
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "platform/application.h"
@@ -12,6 +14,30 @@
 #include "ui/imagelist.h"
 
 using platform::Application;
+
+namespace {
+
+// Opens a link of the menu. One that is refused opens nothing and is told in one line on
+// standard error, its control characters written as \xNN so that a terminal shows the text.
+void OpenLink(const std::string& address) {
+  const std::string refusal = platform::OpenAddress(address);
+  if (refusal.empty()) return;
+  std::string shown;
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  std::fprintf(stderr, "ombrivo: the link \"%s\" is not opened: %s\n", shown.c_str(),
+               refusal.c_str());
+}
+
+}  // namespace
 
 QString MenuCaption(const QString& text) {
   QString caption = text;
@@ -94,15 +120,15 @@ void TfrmMain::N4Click(QObject* /*Sender*/) {
 }
 
 void TfrmMain::iLink1Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link1);
+  OpenLink(Server.Link1);
 }
 
 void TfrmMain::iLink2Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link2);
+  OpenLink(Server.Link2);
 }
 
 void TfrmMain::iDownloadClick(QObject* /*Sender*/) {
-  platform::OpenAddress(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
+  OpenLink(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
 }
 
 void TfrmMain::N2Click(QObject* /*Sender*/) {
