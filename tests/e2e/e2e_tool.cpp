@@ -525,17 +525,24 @@ int Listen(int port, int seconds) {
   return 0;
 }
 
+// The address of the Unix socket at `path`; false (and said so for `who`) when it is too long.
+bool UnixAddress(const char* who, const char* path, sockaddr_un& addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof addr.sun_path) {
+    std::cerr << who << ": path too long\n";
+    return false;
+  }
+  std::strcpy(addr.sun_path, path);
+  return true;
+}
+
 // Connections wait in the socket's queue, never accepted: the client's connect succeeds and
 // nothing ever comes back.
 int Hang(const char* path, int seconds) {
+  sockaddr_un addr;
+  if (!UnixAddress("hang", path, addr)) return 1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
-    std::cerr << "hang: path too long\n";
-    return 1;
-  }
-  std::strcpy(addr.sun_path, path);
   ::unlink(path);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     std::perror("hang");
@@ -552,13 +559,8 @@ int Hang(const char* path, int seconds) {
 // "ready" once all are open, then, after `seconds` or once the other end has closed every one,
 // "dropped N MS": how many it closed, and when the last went (ms after "ready").
 int Idle(const char* path, int count, int seconds) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
-    std::cerr << "idle: path too long\n";
-    return 1;
-  }
-  std::strcpy(addr.sun_path, path);
+  sockaddr_un addr;
+  if (!UnixAddress("idle", path, addr)) return 1;
   std::vector<pollfd> fds;
   for (int i = 0; i < count; ++i) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
