@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/uniquefd.h"
@@ -142,33 +143,39 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-// The process that has the lock on `st` through one of its open files, searched for in the
-// open files of every process this user may look at (its own; root: all): -1 when none has.
-// Each open file lists the locks it holds ("lock:\t" and a line of the lock table).
+// Whether process `pid` has the lock on `st` through one of its open files, each of which
+// lists the locks it holds ("lock:\t" and a line of the lock table); nullopt when its files
+// cannot be looked at (another user's process, or one that has ended).
+std::optional<bool> HoldsLock(const std::string& pid, const struct stat& st) {
+  const std::string folder = "/proc/" + pid + "/fdinfo/";
+  DIR* files = ::opendir(folder.c_str());
+  if (files == nullptr) return std::nullopt;
+  bool holds = false;
+  while (const dirent* file = ::readdir(files)) {
+    if (holds) break;
+    if (!IsNumber(file->d_name)) continue;
+    std::FILE* info = std::fopen((folder + file->d_name).c_str(), "re");
+    if (info == nullptr) continue;
+    char line[256];
+    while (!holds && std::fgets(line, sizeof line, info) != nullptr)
+      holds = std::strncmp(line, "lock:", 5) == 0 && FlockHolderIn(line + 5, st) >= 0;
+    std::fclose(info);
+  }
+  ::closedir(files);
+  return holds;
+}
+
+// The process that has the lock on `st`, searched for among every process this user may look
+// at (its own; root: all): -1 when none of them has.
 long SearchHolder(const struct stat& st) {
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return -1;
   long found = -1;
-  while (found < 0) {
-    const dirent* process = ::readdir(proc);
-    if (process == nullptr) break;
-    if (!IsNumber(process->d_name) || std::atol(process->d_name) == ::getpid()) continue;
-    const std::string folder = std::string("/proc/") + process->d_name + "/fdinfo/";
-    DIR* files = ::opendir(folder.c_str());
-    if (files == nullptr) continue;
-    while (const dirent* file = ::readdir(files)) {
-      if (!IsNumber(file->d_name)) continue;
-      std::FILE* info = std::fopen((folder + file->d_name).c_str(), "re");
-      if (info == nullptr) continue;
-      char line[256];
-      while (found < 0 && std::fgets(line, sizeof line, info) != nullptr) {
-        if (std::strncmp(line, "lock:", 5) == 0 && FlockHolderIn(line + 5, st) >= 0)
-          found = std::atol(process->d_name);
-      }
-      std::fclose(info);
-      if (found >= 0) break;
+  while (const dirent* process = ::readdir(proc)) {
+    if (IsNumber(process->d_name) && HoldsLock(process->d_name, st).value_or(false)) {
+      found = std::atol(process->d_name);
+      break;
     }
-    ::closedir(files);
   }
   ::closedir(proc);
   return found;
@@ -204,9 +211,9 @@ LockHolder FileLock::Holder() const {
     return holder;
   }
   // The table names the process that took the lock; one it started may hold it now (its
-  // descriptor inherited), when the first has ended.
+  // descriptor inherited), when the first has ended or its number is another process's now.
   holder.uid = UserOf(taker);
-  if (holder.uid >= 0) {
+  if (holder.uid >= 0 && HoldsLock(std::to_string(taker), st).value_or(true)) {
     holder.pid = taker;
     return holder;
   }
