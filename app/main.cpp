@@ -27,7 +27,7 @@ std::string HelpText() {
   //: ombrivo --help, its first lines. Lines of at most 90 characters; the options and the
   //: program's name stay as they are.
   std::string text = TranslateUtf8("CommandLine",
-                                   "Usage: ombrivo [--check | --version | --help]\n"
+                                   "Usage: ombrivo [--check | -V, --version | -h, --help]\n"
                                    "Watches one game server's login and game endpoints from the "
                                    "desktop's tray.\n"
                                    "\n");
@@ -60,24 +60,28 @@ std::string HelpText() {
       "It shows its window on the desktop session's display: an X server (DISPLAY), or a\n"
       "Wayland compositor (WAYLAND_DISPLAY) with Debian's qt6-wayland.\n"
       "\n"
-      "  --check    poll both endpoints once, without a display, and print the two results as\n"
-      "             the tray icon's tooltip shows them; exit status 0: both online, 1: one of\n"
-      "             them, 2: neither, 3: no readable server.ini (the reason on standard error)\n"
-      "  --version  print the version and exit\n"
-      "  --help     print this text and exit\n");
+      "  --check        poll both endpoints once, without a display, and print the two\n"
+      "                 results as the tray icon's tooltip shows them; exit status 0: both\n"
+      "                 online, 1: one of them, 2: neither, 3: no readable server.ini or\n"
+      "                 the results could not be written (the reason on standard error)\n"
+      "  -V, --version  print the version and exit\n"
+      "  -h, --help     print this text and exit\n");
   return text;
 }
 
-// --check, --version and --help are answered before anything needs a display. Returns the
+// --check, --version (-V) and --help (-h) are answered before anything needs a display. Returns the
 // exit status when one of them was given and has been answered.
 std::optional<int> AnswerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) return RunCheck();
-    if (std::strcmp(argv[i], "--version") == 0) {
+    const auto is = [&](const char* name, const char* letter) {
+      return std::strcmp(argv[i], name) == 0 || std::strcmp(argv[i], letter) == 0;
+    };
+    if (is("--version", "-V")) {
       std::printf("ombrivo %s\n", OMBRIVO_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (is("--help", "-h")) {
       std::fputs(HelpText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }

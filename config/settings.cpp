@@ -102,12 +102,16 @@ void TfrmMain::WriteIni() {
   try {
     // The installed layout's folder is made when first needed; gone meanwhile, it is made again.
     if (BuildLayout() == Layout::Installed) platform::MakeFolders(AppPath);
-    // Written back to the name it was found by.
+    // Written back to the name it was found by, the four keys in one write: an end in the
+    // middle (a power cut) leaves the old text or the new one, never some keys of each.
     IniFile options(platform::FindFile(AppPath, settings::kOptionsFile));
-    options.WriteInteger("Options", "Timeout", Timeout);
-    options.WriteInteger("Options", "Refresh", static_cast<std::int32_t>(Timer.Interval() / 1000u));
-    options.WriteBool("Options", "Transparent", AlphaBlend());
-    options.WriteBool("Options", "Sound", PlaySound);
+    const std::string timeout = std::to_string(Timeout);
+    const std::string refresh = std::to_string(static_cast<std::int32_t>(Timer.Interval() / 1000u));
+    const IniFile::Value values[] = {{"Timeout", timeout},
+                                     {"Refresh", refresh},
+                                     {"Transparent", AlphaBlend() ? "1" : "0"},
+                                     {"Sound", PlaySound ? "1" : "0"}};
+    options.WriteValues("Options", values);
   } catch (...) {
     // A settings file that cannot be written keeps what it had; shutdown goes on.
   }

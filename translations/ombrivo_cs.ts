@@ -19,17 +19,6 @@
         <translation>žádný %1 v %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Použití: ombrivo [--check | --version | --help]
-Sleduje z oznamovací oblasti přihlašovací a herní server jednoho herního serveru.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,50 +43,13 @@ se přihlašovací server spustí.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Druhé spuštění se stejnou složkou nastavení zobrazí stavové okno běžící kopie a skončí.
-Platí vlastní volby Qt (-platform, -style, ...); ostatní argumenty se přehlížejí. Okno
-se zobrazí na displeji sezení: na X serveru (DISPLAY) nebo kompozitoru Wayland
-(WAYLAND_DISPLAY) s balíčkem qt6-wayland z Debianu.
-
-  --check    jednou se bez displeje dotáže obou serverů a vypíše oba výsledky tak,
-             jak je ukazuje tip ikony; návratový kód 0: oba běží, 1: jeden z nich,
-             2: žádný, 3: žádný čitelný server.ini (důvod na standardním chybovém
-             výstupu)
-  --version  vypíše verzi a skončí
-  --help     vypíše tento text a skončí
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: žádný displej, na kterém by se zobrazilo okno (%1); viz ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: kopie se složkou nastavení %1 již běží (PID %2), ale neodpovídá; druhá kopie se nespustí</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: kopie se složkou nastavení %1 již běží, ale neodpovídá; druhá kopie se nespustí</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: pozdější spuštění se k této kopii nedostanou (žádný místní soket)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -118,6 +70,93 @@ se zobrazí na displeji sezení: na X serveru (DISPLAY) nebo kompozitoru Wayland
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>nelze se připojit k X displeji „%1“</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: výsledky nelze zapsat: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Použití: ombrivo [--check | -V, --version | -h, --help]
+Sleduje z oznamovací oblasti přihlašovací a herní server jednoho herního serveru.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Druhé spuštění se stejnou složkou nastavení zobrazí stavové okno běžící kopie a skončí.
+Platí vlastní volby Qt (-platform, -style, ...); ostatní argumenty se přehlížejí. Okno
+se zobrazí na displeji sezení: na X serveru (DISPLAY) nebo kompozitoru Wayland
+(WAYLAND_DISPLAY) s balíčkem qt6-wayland z Debianu.
+
+  --check        jednou se bez displeje dotáže obou serverů a vypíše oba výsledky
+                 tak, jak je ukazuje tip ikony; návratový kód 0: oba běží, 1: jeden
+                 z nich, 2: žádný, 3: žádný čitelný server.ini nebo výsledky nešlo
+                 zapsat (důvod na standardním chybovém výstupu)
+  -V, --version  vypíše verzi a skončí
+  -h, --help     vypíše tento text a skončí
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: kopie se složkou nastavení %1 už běží (který proces, nelze zjistit: %2), ale neodpovídá; druhá kopie se nespouští</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: kopie se složkou nastavení %1 už běží (PID %2); nelze ji oslovit: %3; druhá kopie se nespouští</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: kopie se složkou nastavení %1 už běží (který proces, nelze zjistit: %2); nelze ji oslovit: %3; druhá kopie se nespouští</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: zámkový soubor %1 se nepoužije: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: zámkový soubor %1 drží proces %2 uživatele %3, ne kopie tohoto uživatele; ponechává se mu</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: pozdější spuštění se k této kopii nedostanou: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: pozdější spuštění se k této kopii nedostanou: žádný místní socket v %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>je tam něco jiného</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: odkaz „%1“ se neotevře: %2</translation>
     </message>
 </context>
 <context>

@@ -19,17 +19,6 @@
         <translation>keine %1 in %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Aufruf: ombrivo [--check | --version | --help]
-Überwacht Login- und Spiel-Endpunkt eines Spieleservers aus dem Systembereich.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -55,51 +44,13 @@ daneben ist der Ton, der erklingt, wenn der Login-Server online geht.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Ein zweiter Start mit demselben Einstellungsordner zeigt das Statusfenster der laufenden
-Kopie und endet. Die Optionen von Qt (-platform, -style, ...) gelten; andere Argumente
-werden ignoriert. Das Fenster erscheint auf der Anzeige der Desktop-Sitzung: einem
-X-Server (DISPLAY) oder einem Wayland-Compositor (WAYLAND_DISPLAY) mit Debians
-qt6-wayland.
-
-  --check    beide Endpunkte einmal ohne Anzeige abfragen und die zwei Ergebnisse so
-             ausgeben, wie die Kurzinfo des Symbols sie zeigt; Rückgabewert 0: beide
-             online, 1: einer davon, 2: keiner, 3: keine lesbare server.ini (der Grund
-             in der Standardfehlerausgabe)
-  --version  die Version ausgeben und beenden
-  --help     diesen Text ausgeben und beenden
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: keine Anzeige für das Fenster (%1); siehe ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: eine Kopie mit dem Einstellungsordner %1 läuft bereits (PID %2), antwortet aber nicht; es wird keine zweite Kopie gestartet</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: eine Kopie mit dem Einstellungsordner %1 läuft bereits, antwortet aber nicht; es wird keine zweite Kopie gestartet</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: spätere Starts erreichen diese Kopie nicht (kein lokaler Socket)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -120,6 +71,95 @@ qt6-wayland.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>keine Verbindung zur X-Anzeige „%1“</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: die Ergebnisse können nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Aufruf: ombrivo [--check | -V, --version | -h, --help]
+Überwacht Login- und Spiel-Endpunkt eines Spieleservers aus dem Systembereich.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Ein zweiter Start mit demselben Einstellungsordner zeigt das Statusfenster der laufenden
+Kopie und endet. Die Optionen von Qt (-platform, -style, ...) gelten; andere Argumente
+werden ignoriert. Das Fenster erscheint auf der Anzeige der Desktop-Sitzung: einem
+X-Server (DISPLAY) oder einem Wayland-Compositor (WAYLAND_DISPLAY) mit Debians
+qt6-wayland.
+
+  --check        beide Endpunkte einmal ohne Anzeige abfragen und die zwei Ergebnisse
+                 so ausgeben, wie die Kurzinfo des Symbols sie zeigt; Rückgabewert 0:
+                 beide online, 1: einer davon, 2: keiner, 3: keine lesbare server.ini
+                 oder die Ergebnisse konnten nicht geschrieben werden (der Grund in der
+                 Standardfehlerausgabe)
+  -V, --version  die Version ausgeben und beenden
+  -h, --help     diesen Text ausgeben und beenden
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: eine Kopie mit dem Einstellungsordner %1 läuft bereits (welcher Prozess, lässt sich nicht feststellen: %2), antwortet aber nicht; keine zweite Kopie wird gestartet</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: eine Kopie mit dem Einstellungsordner %1 läuft bereits (PID %2); sie kann nicht angesprochen werden: %3; keine zweite Kopie wird gestartet</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: eine Kopie mit dem Einstellungsordner %1 läuft bereits (welcher Prozess, lässt sich nicht feststellen: %2); sie kann nicht angesprochen werden: %3; keine zweite Kopie wird gestartet</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: die Sperrdatei %1 wird nicht verwendet: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: die Sperrdatei %1 wird von Prozess %2 des Benutzers %3 gehalten, nicht von einer Kopie dieses Benutzers; sie wird ihm überlassen</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: spätere Starts erreichen diese Kopie nicht: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: spätere Starts erreichen diese Kopie nicht: kein lokaler Socket unter %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>dort ist bereits etwas anderes</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: der Link „%1“ wird nicht geöffnet: %2</translation>
     </message>
 </context>
 <context>

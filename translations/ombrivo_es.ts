@@ -19,17 +19,6 @@
         <translation>no hay %1 en %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Uso: ombrivo [--check | --version | --help]
-Vigila los puntos de acceso y de juego de un servidor de juegos desde la bandeja.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,51 +43,13 @@ que suena cuando el servidor de acceso se conecta.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Un segundo inicio con la misma carpeta de configuración muestra la ventana de estado de
-la copia en marcha y termina. Valen las opciones propias de Qt (-platform, -style, ...);
-los demás argumentos se ignoran. La ventana se muestra en la pantalla de la sesión:
-un servidor X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland
-de Debian.
-
-  --check    sondea ambos puntos una vez, sin pantalla, e imprime los dos resultados
-             como los muestra la ayuda emergente del icono; estado de salida 0: ambos
-             en línea, 1: uno de ellos, 2: ninguno, 3: ningún server.ini legible (el
-             motivo en la salida de error)
-  --version  imprime la versión y sale
-  --help     imprime este texto y sale
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: no hay pantalla donde mostrar su ventana (%1); consulte ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: ya hay una copia en marcha con la carpeta de configuración %1 (PID %2), pero no responde; no se inicia una segunda copia</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: ya hay una copia en marcha con la carpeta de configuración %1, pero no responde; no se inicia una segunda copia</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: los inicios posteriores no pueden llegar a esta copia (no hay socket local)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -119,6 +70,95 @@ de Debian.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>no se puede conectar a la pantalla X «%1»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: no se pueden escribir los resultados: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Uso: ombrivo [--check | -V, --version | -h, --help]
+Vigila los puntos de acceso y de juego de un servidor de juegos desde la bandeja.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Un segundo inicio con la misma carpeta de configuración muestra la ventana de estado de
+la copia en marcha y termina. Valen las opciones propias de Qt (-platform, -style, ...);
+los demás argumentos se ignoran. La ventana se muestra en la pantalla de la sesión:
+un servidor X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland
+de Debian.
+
+  --check        sondea ambos puntos una vez, sin pantalla, e imprime los dos
+                 resultados como los muestra la ayuda emergente del icono; estado de
+                 salida 0: ambos en línea, 1: uno de ellos, 2: ninguno, 3: ningún
+                 server.ini legible o no se pudieron escribir los resultados (el motivo
+                 en la salida de error)
+  -V, --version  imprime la versión y sale
+  -h, --help     imprime este texto y sale
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: ya hay una copia en marcha con la carpeta de configuración %1 (no se puede saber qué proceso: %2), pero no responde; no se inicia una segunda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: ya hay una copia en marcha con la carpeta de configuración %1 (PID %2); no se le puede preguntar: %3; no se inicia una segunda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: ya hay una copia en marcha con la carpeta de configuración %1 (no se puede saber qué proceso: %2); no se le puede preguntar: %3; no se inicia una segunda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: no se usa el archivo de bloqueo %1: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: el archivo de bloqueo %1 lo tiene el proceso %2 del usuario %3, no una copia de este usuario; se le deja</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: los inicios posteriores no pueden llegar a esta copia: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: los inicios posteriores no pueden llegar a esta copia: no hay socket local en %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>ahí hay otra cosa</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: no se abre el enlace «%1»: %2</translation>
     </message>
 </context>
 <context>

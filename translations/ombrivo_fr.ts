@@ -19,18 +19,6 @@
         <translation>aucun %1 dans %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Utilisation&#xa0;: ombrivo [--check | --version | --help]
-Surveille les points d’accès de connexion et de jeu d’un serveur de jeu depuis la
-zone de notification.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -56,51 +44,13 @@ joué quand le serveur de connexion est en ligne.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Un second lancement avec le même dossier de paramètres affiche la fenêtre d’état de la
-copie en cours et se termine. Les options de Qt (-platform, -style, ...) s’appliquent&#xa0;;
-les autres arguments sont ignorés. La fenêtre s’affiche sur l’écran de la session&#xa0;: un
-serveur X (DISPLAY) ou un compositeur Wayland (WAYLAND_DISPLAY) avec qt6-wayland de
-Debian.
-
-  --check    interroge une fois les deux points d’accès, sans écran, et affiche les deux
-             résultats comme l’infobulle de l’icône&#xa0;; code de sortie 0&#xa0;: les deux en
-             ligne, 1&#xa0;: l’un d’eux, 2&#xa0;: aucun, 3&#xa0;: pas de server.ini lisible (la raison
-             sur la sortie d’erreur)
-  --version  affiche la version et quitte
-  --help     affiche ce texte et quitte
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo&#xa0;: aucun écran où afficher sa fenêtre (%1)&#xa0;; voir ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (PID %2) mais ne répond pas&#xa0;; aucune seconde copie n’est lancée</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée mais ne répond pas&#xa0;; aucune seconde copie n’est lancée</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo&#xa0;: les lancements suivants ne peuvent pas joindre cette copie (pas de socket local)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -121,6 +71,96 @@ Debian.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>impossible de se connecter à l’écran X «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo&#xa0;: impossible d’écrire les résultats&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Utilisation&#xa0;: ombrivo [--check | -V, --version | -h, --help]
+Surveille les points d’accès de connexion et de jeu d’un serveur de jeu depuis la
+zone de notification.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Un second lancement avec le même dossier de paramètres affiche la fenêtre d’état de la
+copie en cours et se termine. Les options de Qt (-platform, -style, ...) s’appliquent&#xa0;;
+les autres arguments sont ignorés. La fenêtre s’affiche sur l’écran de la session&#xa0;: un
+serveur X (DISPLAY) ou un compositeur Wayland (WAYLAND_DISPLAY) avec qt6-wayland de
+Debian.
+
+  --check        interroge une fois les deux points d’accès, sans écran, et affiche
+                 les deux résultats comme l’infobulle de l’icône&#xa0;; code de sortie 0&#xa0;:
+                 les deux en ligne, 1&#xa0;: l’un d’eux, 2&#xa0;: aucun, 3&#xa0;: pas de server.ini
+                 lisible ou les résultats n’ont pas pu être écrits (la raison sur la
+                 sortie d’erreur)
+  -V, --version  affiche la version et quitte
+  -h, --help     affiche ce texte et quitte
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (quel processus, impossible de le savoir&#xa0;: %2) mais ne répond pas&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (PID %2)&#xa0;; impossible de la joindre&#xa0;: %3&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (quel processus, impossible de le savoir&#xa0;: %2)&#xa0;; impossible de la joindre&#xa0;: %3&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: le fichier de verrou %1 n’est pas utilisé&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo&#xa0;: le fichier de verrou %1 est tenu par le processus %2 de l’utilisateur %3, pas par une copie de cet utilisateur&#xa0;; il lui est laissé</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: les lancements suivants ne peuvent pas joindre cette copie&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo&#xa0;: les lancements suivants ne peuvent pas joindre cette copie&#xa0;: pas de socket local à %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>autre chose s’y trouve</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: le lien «&#xa0;%1&#xa0;» n’est pas ouvert&#xa0;: %2</translation>
     </message>
 </context>
 <context>

@@ -19,17 +19,6 @@
         <translation>nessun %1 in %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Uso: ombrivo [--check | --version | --help]
-Sorveglia gli endpoint di accesso e di gioco di un server di gioco dall&apos;area di notifica.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,50 +43,13 @@ riprodotto quando il server di accesso va online.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Un secondo avvio con la stessa cartella delle impostazioni mostra la finestra di stato
-della copia in esecuzione e termina. Valgono le opzioni di Qt (-platform, -style, ...);
-gli altri argomenti sono ignorati. La finestra appare sul display della sessione: un
-server X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland di Debian.
-
-  --check    interroga una volta entrambi gli endpoint, senza display, e stampa i due
-             risultati come li mostra il suggerimento dell&apos;icona; stato di uscita 0:
-             entrambi online, 1: uno dei due, 2: nessuno, 3: nessun server.ini leggibile
-             (il motivo sullo standard error)
-  --version  stampa la versione ed esce
-  --help     stampa questo testo ed esce
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: nessun display su cui mostrare la finestra (%1); vedere ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: una copia con la cartella delle impostazioni %1 è già in esecuzione (PID %2) ma non risponde; non viene avviata una seconda copia</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: una copia con la cartella delle impostazioni %1 è già in esecuzione ma non risponde; non viene avviata una seconda copia</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: gli avvii successivi non possono raggiungere questa copia (nessun socket locale)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -118,6 +70,94 @@ server X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland di 
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>impossibile connettersi al display X «%1»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: impossibile scrivere i risultati: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Uso: ombrivo [--check | -V, --version | -h, --help]
+Sorveglia gli endpoint di accesso e di gioco di un server di gioco dall&apos;area di notifica.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Un secondo avvio con la stessa cartella delle impostazioni mostra la finestra di stato
+della copia in esecuzione e termina. Valgono le opzioni di Qt (-platform, -style, ...);
+gli altri argomenti sono ignorati. La finestra appare sul display della sessione: un
+server X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland di Debian.
+
+  --check        interroga una volta entrambi gli endpoint, senza display, e stampa i
+                 due risultati come li mostra il suggerimento dell&apos;icona; stato di
+                 uscita 0: entrambi online, 1: uno dei due, 2: nessuno, 3: nessun
+                 server.ini leggibile o non è stato possibile scrivere i risultati (il
+                 motivo sullo standard error)
+  -V, --version  stampa la versione ed esce
+  -h, --help     stampa questo testo ed esce
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: una copia con la cartella delle impostazioni %1 è già in esecuzione (quale processo, non si può dire: %2) ma non risponde; non viene avviata una seconda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: una copia con la cartella delle impostazioni %1 è già in esecuzione (PID %2); non la si può interpellare: %3; non viene avviata una seconda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: una copia con la cartella delle impostazioni %1 è già in esecuzione (quale processo, non si può dire: %2); non la si può interpellare: %3; non viene avviata una seconda copia</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: il file di blocco %1 non viene usato: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: il file di blocco %1 è tenuto dal processo %2 dell&apos;utente %3, non da una copia di questo utente; gli viene lasciato</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: gli avvii successivi non possono raggiungere questa copia: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: gli avvii successivi non possono raggiungere questa copia: nessun socket locale in %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>c&apos;è già qualcos&apos;altro</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: il collegamento «%1» non viene aperto: %2</translation>
     </message>
 </context>
 <context>

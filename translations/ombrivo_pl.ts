@@ -19,17 +19,6 @@
         <translation>brak %1 w %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Użycie: ombrivo [--check | --version | --help]
-Obserwuje z zasobnika systemowego punkty logowania i gry jednego serwera gry.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -55,50 +44,13 @@ dźwięk odtwarzany, gdy serwer logowania staje się dostępny.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Drugie uruchomienie z tym samym katalogiem ustawień pokazuje okno stanu działającej
-kopii i kończy się. Obowiązują opcje samego Qt (-platform, -style, ...); inne argumenty
-są pomijane. Okno pojawia się na ekranie sesji: serwerze X (DISPLAY) lub kompozytorze
-Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
-
-  --check    jednorazowo odpytuje oba punkty, bez ekranu, i wypisuje dwa wyniki tak,
-             jak pokazuje je podpowiedź ikony; kod wyjścia 0: oba dostępne, 1: jeden
-             z nich, 2: żaden, 3: brak czytelnego server.ini (przyczyna na standardowym
-             wyjściu błędów)
-  --version  wypisuje wersję i kończy działanie
-  --help     wypisuje ten tekst i kończy działanie
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: brak ekranu, na którym można pokazać okno (%1); zob. ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: kopia z katalogiem ustawień %1 jest już uruchomiona (PID %2), ale nie odpowiada; druga kopia nie zostanie uruchomiona</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: kopia z katalogiem ustawień %1 jest już uruchomiona, ale nie odpowiada; druga kopia nie zostanie uruchomiona</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: kolejne uruchomienia nie mogą dotrzeć do tej kopii (brak lokalnego gniazda)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -119,6 +71,93 @@ Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>nie można połączyć się z ekranem X „%1”</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: nie można zapisać wyników: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Użycie: ombrivo [--check | -V, --version | -h, --help]
+Obserwuje z zasobnika systemowego punkty logowania i gry jednego serwera gry.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Drugie uruchomienie z tym samym katalogiem ustawień pokazuje okno stanu działającej
+kopii i kończy się. Obowiązują opcje samego Qt (-platform, -style, ...); inne argumenty
+są pomijane. Okno pojawia się na ekranie sesji: serwerze X (DISPLAY) lub kompozytorze
+Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
+
+  --check        jednorazowo odpytuje oba punkty, bez ekranu, i wypisuje dwa wyniki
+                 tak, jak pokazuje je podpowiedź ikony; kod wyjścia 0: oba dostępne,
+                 1: jeden z nich, 2: żaden, 3: brak czytelnego server.ini lub nie udało
+                 się zapisać wyników (przyczyna na standardowym wyjściu błędów)
+  -V, --version  wypisuje wersję i kończy działanie
+  -h, --help     wypisuje ten tekst i kończy działanie
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (którego procesu, nie da się ustalić: %2), ale nie odpowiada; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (PID %2); nie można się z nią porozumieć: %3; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (którego procesu, nie da się ustalić: %2); nie można się z nią porozumieć: %3; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: plik blokady %1 nie jest używany: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: plik blokady %1 trzyma proces %2 użytkownika %3, a nie kopia tego użytkownika; zostaje mu pozostawiony</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: kolejne uruchomienia nie mogą dotrzeć do tej kopii: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: kolejne uruchomienia nie mogą dotrzeć do tej kopii: brak lokalnego gniazda w %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>jest tam coś innego</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: odnośnik „%1” nie zostanie otwarty: %2</translation>
     </message>
 </context>
 <context>

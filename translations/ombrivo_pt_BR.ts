@@ -19,17 +19,6 @@
         <translation>nenhum %1 em %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Uso: ombrivo [--check | --version | --help]
-Monitora os pontos de login e de jogo de um servidor de jogo pela bandeja do sistema.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,49 +43,13 @@ tocado quando o servidor de login fica on-line.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Uma segunda execução com a mesma pasta de configurações mostra a janela de status da
-cópia em execução e termina. Valem as opções do próprio Qt (-platform, -style, ...);
-outros argumentos são ignorados. A janela aparece na tela da sessão: um servidor X
-(DISPLAY) ou um compositor Wayland (WAYLAND_DISPLAY) com o qt6-wayland do Debian.
-
-  --check    consulta os dois pontos uma vez, sem tela, e mostra os dois resultados
-             como a dica do ícone os mostra; status de saída 0: ambos on-line, 1: um
-             deles, 2: nenhum, 3: nenhum server.ini legível (o motivo na saída de erro)
-  --version  mostra a versão e sai
-  --help     mostra este texto e sai
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: nenhuma tela onde mostrar a janela (%1); veja ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: uma cópia com a pasta de configurações %1 já está em execução (PID %2), mas não responde; nenhuma segunda cópia é iniciada</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: uma cópia com a pasta de configurações %1 já está em execução, mas não responde; nenhuma segunda cópia é iniciada</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: as próximas execuções não conseguem alcançar esta cópia (nenhum socket local)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -117,6 +70,93 @@ outros argumentos são ignorados. A janela aparece na tela da sessão: um servid
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>não foi possível conectar à tela X &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: não é possível gravar os resultados: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Uso: ombrivo [--check | -V, --version | -h, --help]
+Monitora os pontos de login e de jogo de um servidor de jogo pela bandeja do sistema.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Uma segunda execução com a mesma pasta de configurações mostra a janela de status da
+cópia em execução e termina. Valem as opções do próprio Qt (-platform, -style, ...);
+outros argumentos são ignorados. A janela aparece na tela da sessão: um servidor X
+(DISPLAY) ou um compositor Wayland (WAYLAND_DISPLAY) com o qt6-wayland do Debian.
+
+  --check        consulta os dois pontos uma vez, sem tela, e mostra os dois
+                 resultados como a dica do ícone os mostra; status de saída 0: ambos
+                 on-line, 1: um deles, 2: nenhum, 3: nenhum server.ini legível ou não
+                 foi possível gravar os resultados (o motivo na saída de erro)
+  -V, --version  mostra a versão e sai
+  -h, --help     mostra este texto e sai
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: uma cópia com a pasta de configurações %1 já está em execução (não é possível saber qual processo: %2), mas não responde; nenhuma segunda cópia é iniciada</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: uma cópia com a pasta de configurações %1 já está em execução (PID %2); não é possível contatá-la: %3; nenhuma segunda cópia é iniciada</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: uma cópia com a pasta de configurações %1 já está em execução (não é possível saber qual processo: %2); não é possível contatá-la: %3; nenhuma segunda cópia é iniciada</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: o arquivo de trava %1 não é usado: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: o arquivo de trava %1 está com o processo %2 do usuário %3, não com uma cópia deste usuário; ele fica com esse processo</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: execuções posteriores não conseguem alcançar esta cópia: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: execuções posteriores não conseguem alcançar esta cópia: nenhum socket local em %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>há outra coisa lá</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: o link “%1” não é aberto: %2</translation>
     </message>
 </context>
 <context>

@@ -19,17 +19,6 @@
         <translation>нет %1 в %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Использование: ombrivo [--check | --version | --help]
-Следит из системного лотка за серверами входа и игры одного игрового сервера.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,50 +43,13 @@ played when the login server comes online.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Повторный запуск с той же папкой настроек показывает окно состояния уже запущенной
-копии и завершается. Действуют собственные параметры Qt (-platform, -style, ...);
-прочие аргументы не учитываются. Окно показывается на дисплее сеанса: X-сервере
-(DISPLAY) или композиторе Wayland (WAYLAND_DISPLAY) с пакетом Debian qt6-wayland.
-
-  --check    один раз опросить оба сервера без дисплея и вывести два результата так,
-             как их показывает подсказка значка; код возврата 0: оба в сети, 1: один
-             из них, 2: ни одного, 3: нет читаемого server.ini (причина — в потоке
-             ошибок)
-  --version  вывести версию и выйти
-  --help     вывести эту справку и выйти
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: нет дисплея, чтобы показать окно (%1); см. ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: копия с папкой настроек %1 уже запущена (PID %2), но не отвечает; вторая копия не запускается</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: копия с папкой настроек %1 уже запущена, но не отвечает; вторая копия не запускается</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: последующие запуски не смогут обратиться к этой копии (нет локального сокета)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -118,6 +70,93 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>не удаётся подключиться к X-дисплею «%1»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: не удаётся записать результаты: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Использование: ombrivo [--check | -V, --version | -h, --help]
+Следит из системного лотка за серверами входа и игры одного игрового сервера.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Повторный запуск с той же папкой настроек показывает окно состояния уже запущенной
+копии и завершается. Действуют собственные параметры Qt (-platform, -style, ...);
+прочие аргументы не учитываются. Окно показывается на дисплее сеанса: X-сервере
+(DISPLAY) или композиторе Wayland (WAYLAND_DISPLAY) с пакетом Debian qt6-wayland.
+
+  --check        один раз опросить оба сервера без дисплея и вывести два результата
+                 так, как их показывает подсказка значка; код возврата 0: оба в сети,
+                 1: один из них, 2: ни одного, 3: нет читаемого server.ini или не
+                 удалось записать результаты (причина — в потоке ошибок)
+  -V, --version  вывести версию и выйти
+  -h, --help     вывести эту справку и выйти
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (какой процесс — определить нельзя: %2), но не отвечает; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (PID %2); обратиться к ней нельзя: %3; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (какой процесс — определить нельзя: %2); обратиться к ней нельзя: %3; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: файл блокировки %1 не используется: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: файл блокировки %1 удерживает процесс %2 пользователя %3, а не копия этого пользователя; он оставлен ему</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: последующие запуски не смогут обратиться к этой копии: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: последующие запуски не смогут обратиться к этой копии: нет локального сокета в %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>там уже находится что-то другое</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: ссылка «%1» не открывается: %2</translation>
     </message>
 </context>
 <context>

@@ -19,17 +19,6 @@
         <translation>%2 içinde %1 yok</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Kullanım: ombrivo [--check | --version | --help]
-Bir oyun sunucusunun giriş ve oyun uç noktalarını sistem tepsisinden izler.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,49 +43,13 @@ olduğunda çalınan sestir.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Aynı ayarlar klasörüyle ikinci bir başlatma, çalışan kopyanın durum penceresini gösterir
-ve sona erer. Qt&apos;nin kendi seçenekleri (-platform, -style, ...) geçerlidir; diğer
-argümanlar yok sayılır. Pencere, oturumun ekranında gösterilir: bir X sunucusu (DISPLAY)
-ya da Debian&apos;ın qt6-wayland paketiyle bir Wayland birleştiricisi (WAYLAND_DISPLAY).
-
-  --check    iki uç noktayı ekran olmadan bir kez yoklar ve iki sonucu simgenin ipucunda
-             göründüğü gibi yazdırır; çıkış durumu 0: ikisi de açık, 1: biri, 2: hiçbiri,
-             3: okunabilir server.ini yok (nedeni standart hata çıktısında)
-  --version  sürümü yazdırır ve çıkar
-  --help     bu metni yazdırır ve çıkar
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: penceresini gösterecek ekran yok (%1); bkz. ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: %1 ayarlar klasörüyle bir kopya zaten çalışıyor (PID %2) ama yanıt vermiyor; ikinci bir kopya başlatılmıyor</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: %1 ayarlar klasörüyle bir kopya zaten çalışıyor ama yanıt vermiyor; ikinci bir kopya başlatılmıyor</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: sonraki başlatmalar bu kopyaya ulaşamaz (yerel soket yok)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -117,6 +70,93 @@ ya da Debian&apos;ın qt6-wayland paketiyle bir Wayland birleştiricisi (WAYLAND
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>&quot;%1&quot; X ekranına bağlanılamıyor</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: sonuçlar yazılamıyor: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Kullanım: ombrivo [--check | -V, --version | -h, --help]
+Bir oyun sunucusunun giriş ve oyun uç noktalarını sistem tepsisinden izler.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Aynı ayarlar klasörüyle ikinci bir başlatma, çalışan kopyanın durum penceresini gösterir
+ve sona erer. Qt&apos;nin kendi seçenekleri (-platform, -style, ...) geçerlidir; diğer
+argümanlar yok sayılır. Pencere, oturumun ekranında gösterilir: bir X sunucusu (DISPLAY)
+ya da Debian&apos;ın qt6-wayland paketiyle bir Wayland birleştiricisi (WAYLAND_DISPLAY).
+
+  --check        iki uç noktayı ekran olmadan bir kez yoklar ve iki sonucu simgenin
+                 ipucunda göründüğü gibi yazdırır; çıkış durumu 0: ikisi de açık,
+                 1: biri, 2: hiçbiri, 3: okunabilir server.ini yok ya da sonuçlar
+                 yazılamadı (nedeni standart hata çıktısında)
+  -V, --version  sürümü yazdırır ve çıkar
+  -h, --help     bu metni yazdırır ve çıkar
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: %1 ayarlar klasörüyle bir kopya zaten çalışıyor (hangi süreç olduğu anlaşılamıyor: %2) ama yanıt vermiyor; ikinci bir kopya başlatılmıyor</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: %1 ayarlar klasörüyle bir kopya zaten çalışıyor (PID %2); ona ulaşılamıyor: %3; ikinci bir kopya başlatılmıyor</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: %1 ayarlar klasörüyle bir kopya zaten çalışıyor (hangi süreç olduğu anlaşılamıyor: %2); ona ulaşılamıyor: %3; ikinci bir kopya başlatılmıyor</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: %1 kilit dosyası kullanılmıyor: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: %1 kilit dosyasını bu kullanıcının bir kopyası değil, %3 kullanıcısının %2 süreci tutuyor; ona bırakılıyor</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: sonraki başlatmalar bu kopyaya ulaşamaz: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: sonraki başlatmalar bu kopyaya ulaşamaz: %1 konumunda yerel soket yok: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>orada başka bir şey var</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: “%1” bağlantısı açılmıyor: %2</translation>
     </message>
 </context>
 <context>

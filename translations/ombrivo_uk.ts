@@ -19,17 +19,6 @@
         <translation>немає %1 у %2</translation>
     </message>
     <message>
-        <source>Usage: ombrivo [--check | --version | --help]
-Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
-
-</source>
-        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
-        <translation>Використання: ombrivo [--check | --version | --help]
-Стежить із системного лотка за серверами входу та гри одного ігрового сервера.
-
-</translation>
-    </message>
-    <message>
         <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
 else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
 first folder holds the preferences and is written when Ombrivo ends; an online.wav there
@@ -54,50 +43,13 @@ played when the login server comes online.
 </translation>
     </message>
     <message>
-        <source>A second start with the same settings folder shows the running copy&apos;s status window and
-ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
-It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
-Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
-
-  --check    poll both endpoints once, without a display, and print the two results as
-             the tray icon&apos;s tooltip shows them; exit status 0: both online, 1: one of
-             them, 2: neither, 3: no readable server.ini (the reason on standard error)
-  --version  print the version and exit
-  --help     print this text and exit
-</source>
-        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
-        <translation>Повторний запуск із тією самою текою налаштувань показує вікно стану запущеної копії
-і завершується. Діють власні параметри Qt (-platform, -style, ...); інші аргументи
-ігноруються. Вікно з&apos;являється на дисплеї сеансу: X-сервері (DISPLAY) або композиторі
-Wayland (WAYLAND_DISPLAY) з пакунком Debian qt6-wayland.
-
-  --check    один раз опитати обидва сервери без дисплея і вивести два результати так,
-             як їх показує підказка значка; код виходу 0: обидва в мережі, 1: один
-             із них, 2: жоден, 3: немає придатного до читання server.ini (причина — у
-             потоці помилок)
-  --version  вивести версію і вийти
-  --help     вивести цю довідку і вийти
-</translation>
-    </message>
-    <message>
         <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
         <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
         <translation>ombrivo: немає дисплея, щоб показати вікно (%1); див. ombrivo --help</translation>
     </message>
     <message>
         <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
-        <extracomment>Standard error, when a copy of the program already runs and does not answer; %1 is its settings folder, %2 its process id.</extracomment>
         <translation>ombrivo: копія з текою налаштувань %1 вже працює (PID %2), але не відповідає; другу копію не запущено</translation>
-    </message>
-    <message>
-        <source>ombrivo: a copy with the settings folder %1 is already running but does not answer; no second copy is started</source>
-        <extracomment>The same when its process id is not known; %1 is its settings folder.</extracomment>
-        <translation>ombrivo: копія з текою налаштувань %1 вже працює, але не відповідає; другу копію не запущено</translation>
-    </message>
-    <message>
-        <source>ombrivo: later starts cannot reach this copy (no local socket)</source>
-        <extracomment>Standard error, when later starts of the program cannot hand over to it.</extracomment>
-        <translation>ombrivo: наступні запуски не зможуть звернутися до цієї копії (немає локального сокета)</translation>
     </message>
     <message>
         <source>DISPLAY is not set</source>
@@ -118,6 +70,94 @@ Wayland (WAYLAND_DISPLAY) з пакунком Debian qt6-wayland.
         <source>cannot connect to the X display &quot;%1&quot;</source>
         <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
         <translation>не вдається з&apos;єднатися з X-дисплеєм «%1»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: не вдається записати результати: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Використання: ombrivo [--check | -V, --version | -h, --help]
+Стежить із системного лотка за серверами входу та гри одного ігрового сервера.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Повторний запуск із тією самою текою налаштувань показує вікно стану запущеної копії
+і завершується. Діють власні параметри Qt (-platform, -style, ...); інші аргументи
+ігноруються. Вікно з&apos;являється на дисплеї сеансу: X-сервері (DISPLAY) або композиторі
+Wayland (WAYLAND_DISPLAY) з пакунком Debian qt6-wayland.
+
+  --check        один раз опитати обидва сервери без дисплея і вивести два
+                 результати так, як їх показує підказка значка; код виходу 0: обидва
+                 в мережі, 1: один із них, 2: жоден, 3: немає придатного до читання
+                 server.ini або не вдалося записати результати (причина — у потоці
+                 помилок)
+  -V, --version  вивести версію і вийти
+  -h, --help     вивести цю довідку і вийти
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: копія з текою налаштувань %1 уже запущена (який процес — визначити не можна: %2), але не відповідає; друга копія не запускається</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: копія з текою налаштувань %1 уже запущена (PID %2); звернутися до неї не можна: %3; друга копія не запускається</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: копія з текою налаштувань %1 уже запущена (який процес — визначити не можна: %2); звернутися до неї не можна: %3; друга копія не запускається</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: файл блокування %1 не використовується: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: файл блокування %1 утримує процес %2 користувача %3, а не копія цього користувача; його залишено йому</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: наступні запуски не зможуть звернутися до цієї копії: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: наступні запуски не зможуть звернутися до цієї копії: немає локального сокета в %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>там уже є щось інше</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: посилання «%1» не відкривається: %2</translation>
     </message>
 </context>
 <context>

@@ -5,13 +5,44 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstdio>
+
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "platform/application.h"
 #include "platform/session/urlopener.h"
+#include "platform/translation/translations.h"
 #include "ui/imagelist.h"
 
 using platform::Application;
+
+namespace {
+
+// Opens a link of the menu. One that is refused opens nothing and is told in one line on
+// standard error, its control characters written as \xNN so that a terminal shows the text.
+void OpenLink(const std::string& address) {
+  const std::string refusal = platform::OpenAddress(address);
+  if (refusal.empty()) return;
+  std::string shown;
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  //: Standard error, when a link of server.ini is not handed to the desktop; %1 is the link,
+  //: %2 why (not translated).
+  const QString line =
+      platform::Translate("CommandLine", "ombrivo: the link \"%1\" is not opened: %2")
+          .arg(QString::fromStdString(shown), QString::fromStdString(refusal));
+  std::fprintf(stderr, "%s\n", line.toStdString().c_str());
+}
+
+}  // namespace
 
 QString MenuCaption(const QString& text) {
   QString caption = text;
@@ -108,15 +139,15 @@ void TfrmMain::N4Click(QObject* /*Sender*/) {
 }
 
 void TfrmMain::iLink1Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link1);
+  OpenLink(Server.Link1);
 }
 
 void TfrmMain::iLink2Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link2);
+  OpenLink(Server.Link2);
 }
 
 void TfrmMain::iDownloadClick(QObject* /*Sender*/) {
-  platform::OpenAddress(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
+  OpenLink(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
 }
 
 void TfrmMain::N2Click(QObject* /*Sender*/) {

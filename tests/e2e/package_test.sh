@@ -21,6 +21,9 @@ deb=$(ls "$out"/ombrivo_*.deb) tarball=$(ls "$out"/ombrivo-*-Linux.tar.gz)
 check "scripts/package makes the tarball and the .deb ($(basename "$tarball"), $(basename "$deb"))" \
   test -s "$deb" -a -s "$tarball"
 check "the tarball holds the portable folder" sh -c "tar -tzf '$tarball' | grep -qx 'ombrivo-[0-9.]*-Linux/online.wav'"
+owners=$( (tar --numeric-owner -tvzf "$tarball"; dpkg-deb --fsys-tarfile "$deb" | tar --numeric-owner -tv) |
+  awk '{print $2}' | sort -u)
+check "the entries of both are root's ($(tr '\n' ' ' <<<"$owners"))" test "$owners" = 0/0
 
 echo "--- dpkg-deb -c $(basename "$deb")"
 dpkg-deb -c "$deb" | tee "$work/contents"

@@ -337,7 +337,7 @@ class TranslationsTest : public QObject {
     QVERIFY(program.waitForFinished(10000));
     const QString shown = QString::fromUtf8(program.readAllStandardOutput());
     static const char* usage =
-        "Usage: ombrivo [--check | --version | --help]\n"
+        "Usage: ombrivo [--check | -V, --version | -h, --help]\n"
         "Watches one game server's login and game endpoints from the desktop's tray.\n"
         "\n";
     QString want = QString::fromUtf8(usage);
