@@ -16,6 +16,7 @@
 #include "platform/form.h"
 #include "platform/session/shutdownsignals.h"
 #include "platform/timer.h"
+#include "platform/translation/translations.h"
 #include "platform/x11/x11hints.h"
 
 namespace platform {
@@ -256,7 +257,10 @@ QString Application::ErrorBoxText(const std::string& message) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  MessageBox(ErrorBoxText(error.what()), Title(), MessageIcon::Error);
+  // A message of ours in the user's language; any other (the sound system's) as it is.
+  const QString translated = Translation("Errors", error.what());
+  MessageBox(ErrorBoxText(translated.isNull() ? error.what() : translated.toStdString()), Title(),
+             MessageIcon::Error);
 }
 
 void Application::ShowExceptionNoThrow(const std::exception& e) noexcept {

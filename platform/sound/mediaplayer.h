@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,7 +86,10 @@ class MediaPlayer {
   bool noSoundSystem_ = false;  // the last Open threw a SoundError of the device
 };
 
-inline constexpr const char* kNoDeviceOpen = "No MCI device open";
-inline constexpr const char* kUnknownErrorCode = "Unknown error code";
+// Shown in the standard error box, which translates them.
+//: The sound cannot be played: the sound device is not open.
+inline constexpr const char* kNoDeviceOpen = QT_TRANSLATE_NOOP("Errors", "No MCI device open");
+//: The sound system failed and gave no reason.
+inline constexpr const char* kUnknownErrorCode = QT_TRANSLATE_NOOP("Errors", "Unknown error code");
 
 }  // namespace platform

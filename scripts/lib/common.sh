@@ -27,6 +27,9 @@ RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 # test checks the package with lintian and appstreamcli.
 PACKAGE_PACKAGES=(dpkg-dev file)
 RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
+# The translations: Qt's Linguist tools (lupdate, lrelease, the CMake package) build them; Qt's
+# own translations give its standard buttons in the same language (the tests check them).
+BUILD_PACKAGES+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # xfce4-panel as a StatusNotifierItem host, on a private session bus.
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 # The whole desktops: GNOME Shell 43 with the AppIndicator extension, KDE Plasma 5.27.

@@ -436,6 +436,64 @@ scenario_shutdown() {
   end_servers
 }
 
+# SIGTERM, then SIGKILL 0 to 10 ms later, 100 times (as a log-out that does not wait, or a power
+# cut in the middle of the save): options.ini is always its old text or the new one, never some
+# keys of each; a temporary file a killed save leaves is removed by the next save, so there is
+# never more than one, and none after a save that ends.
+scenario_killed_saves() {
+  echo "--- saves of options.ini cut short by SIGKILL"
+  new_dir killed-saves
+  servers accept accept || return
+  # Every key is written differently from how it was read: each one shows whether it was saved.
+  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\n'
+  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\n'
+  local run polls text temps t end olds=0 news=0 others=0 most=0 seen=
+  for run in $(seq 100); do
+    printf '%s' "$old" >"$dir/options.ini"
+    polls=$(count login)
+    APP_DIR=$dir start_app
+    # Polled: the end signals are answered by now.
+    if ! wait_count login $((polls + 1)) 10; then
+      check "run $run: the program polls" false
+      stop_app KILL
+      return
+    fi
+    # The kill lands anywhere in the 10 ms the program takes to save and end: the wait is
+    # timed in the shell itself, which starts no process for it.
+    t=$EPOCHREALTIME
+    kill -TERM "$app"
+    end=$((${t/./} + RANDOM % 10000))
+    while t=$EPOCHREALTIME && [ "${t/./}" -lt "$end" ]; do :; done
+    kill -KILL "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    forget_pid "$app"
+    text=$(cat "$dir/options.ini"; echo .)
+    if [ "$text" = "$old." ]; then
+      olds=$((olds + 1))
+    elif [ "$text" = "$new." ]; then
+      news=$((news + 1))
+    else
+      others=$((others + 1))
+      [ -n "$seen" ] || seen=$(tr '\n' '|' <"$dir/options.ini")
+    fi
+    temps=$(find "$dir" -maxdepth 1 -name '.options.ini.*' | wc -l)
+    [ "$temps" -le "$most" ] || most=$temps
+  done
+  check "100 saves cut short: options.ini the old text $olds times, the new one $news times, anything else $others times${seen:+ (first: $seen)}" \
+    test "$others" -eq 0 -a "$news" -gt 0
+  check "... never more than one temporary file beside it (at most $most)" test "$most" -le 1
+  printf '%s' "$old" >"$dir/options.ini"
+  polls=$(count login)
+  APP_DIR=$dir start_app
+  wait_count login $((polls + 1)) 10
+  stop_app TERM
+  temps=$(find "$dir" -maxdepth 1 -name '.options.ini.*' | wc -l)
+  check "a save that ends (exit $rc): the new text, and no temporary file left ($temps)" sh -c "
+    [ $rc -eq 0 ] && [ \"\$(cat '$dir/options.ini'; echo .)\" = \"\$1.\" ] &&
+    [ -z \"\$(find '$dir' -maxdepth 1 -name '.options.ini.*')\" ]" _ "$new"
+  end_servers
+}
+
 # --- the tray menu ------------------------------------------------------------------------------
 # A right click on the icon's window inside the tray host that opens the menu.
 popup_menu() {
@@ -691,9 +749,10 @@ scenario_windows_files() {
   check "the endpoints of Server.ini are polled (login $(count login), game $(count game))" \
     test "$(count login)" -ge 1
   if [ $sni = 1 ]; then
-    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Online'"
+    # The names as written, the states in the program's Russian.
+    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Онлайн'"
     check "the names in code page 1251 show as written ($("$TRAY_TOOL" tooltip | tr '\n' ' '))" \
-      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Online\nИгра: Online'
+      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Онлайн\nИгра: Онлайн'
     check "... and the title ($("$TRAY_TOOL" menu | head -n 1))" \
       test "$("$TRAY_TOOL" menu | head -n 1 | cut -d'|' -f1)" = "Сервер"
   fi
@@ -748,7 +807,7 @@ for group in "$@"; do
   case $group in
     startup) scenario_startup; isolated missing-server-ini; scenario_silent ;;
     sound) scenario_sound ;;
-    shutdown) scenario_shutdown ;;
+    shutdown) scenario_shutdown; scenario_killed_saves ;;
     menu) scenario_menu ;;
     # The last one leaves a StatusNotifierItem host's settings in the environment.
     users) scenario_two_monitors; scenario_hung_sound; scenario_in_place; scenario_display_gone
