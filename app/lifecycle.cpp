@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/files/files.h"
 #include "platform/sound/mediaplayer.h"
+#include "platform/translation/translations.h"
 
 using platform::Application;
 
@@ -18,9 +19,16 @@ namespace {
 // and, when there is no sound system to play on (nothing the file could mend), how to stop the
 // message, which would otherwise come at every start.
 void ShowSoundFailure(const platform::SoundError& e) {
-  QString text = Application::ErrorBoxText(e.what());
-  if (e.Device())
-    text += QStringLiteral("\nTo stop this message, untick \"Play Sound when Online\" in Options.");
+  QString text = Application::ErrorText(e);
+  if (e.Device()) {
+    //: The line under the reason why no sound can be played at all, in the box that says it at
+    //: every start: %1 is the options dialog's check box "Play Sound when Online", %2 the tray
+    //: menu's command "Options" that opens that dialog.
+    text +=
+        QLatin1Char('\n') + TfrmMain::tr("To stop this message, untick \"%1\" in %2.")
+                                .arg(platform::Translate("TfrmOptions", "Play Sound when Online"),
+                                     platform::Translate("TfrmMain", "Options"));
+  }
   Application::MessageBox(text, Application::Title(), platform::MessageIcon::Error);
 }
 

@@ -256,11 +256,14 @@ QString Application::ErrorBoxText(const std::string& message) {
   return text;
 }
 
-void Application::ShowException(const std::exception& error) {
+QString Application::ErrorText(const std::exception& error) {
   // A message of ours in the user's language; any other (the sound system's) as it is.
   const QString translated = Translation("Errors", error.what());
-  MessageBox(ErrorBoxText(translated.isNull() ? error.what() : translated.toStdString()), Title(),
-             MessageIcon::Error);
+  return ErrorBoxText(translated.isNull() ? error.what() : translated.toStdString());
+}
+
+void Application::ShowException(const std::exception& error) {
+  MessageBox(ErrorText(error), Title(), MessageIcon::Error);
 }
 
 void Application::ShowExceptionNoThrow(const std::exception& e) noexcept {

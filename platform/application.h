@@ -62,6 +62,8 @@ class Application {
   // it is one of the texts marked in the context "Errors") with a full stop appended when it
   // does not end in one already (see ErrorBoxText).
   static void ShowException(const std::exception& error);
+  // The text ShowException shows for `error`.
+  static QString ErrorText(const std::exception& error);
   static QString ErrorBoxText(const std::string& message);
 
   // Runs an event handler; an exception leaving it is shown in the standard error box and the

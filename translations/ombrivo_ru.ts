@@ -176,6 +176,11 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
         <extracomment>The sound system failed and gave no reason.</extracomment>
         <translation>Неизвестный код ошибки</translation>
     </message>
+    <message>
+        <source>No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0</source>
+        <extracomment>The sound cannot be played: the SDL library is not installed (or cannot be loaded). The library&apos;s and the Debian package&apos;s names stay as they are.</extracomment>
+        <translation>Нет звука: не удаётся загрузить SDL 2 (libSDL2-2.0.so.0); установите пакет libsdl2-2.0-0</translation>
+    </message>
 </context>
 <context>
     <name>ServerFile</name>
@@ -304,6 +309,11 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
         <comment>box</comment>
         <extracomment>The About box&apos;s caption.</extracomment>
         <translation>О программе</translation>
+    </message>
+    <message>
+        <source>To stop this message, untick &quot;%1&quot; in %2.</source>
+        <extracomment>The line under the reason why no sound can be played at all, in the box that says it at every start: %1 is the options dialog&apos;s check box &quot;Play Sound when Online&quot;, %2 the tray menu&apos;s command &quot;Options&quot; that opens that dialog.</extracomment>
+        <translation>Чтобы отключить это сообщение, снимите флажок «%1» в окне «%2».</translation>
     </message>
 </context>
 <context>

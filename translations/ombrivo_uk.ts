@@ -177,6 +177,11 @@ Wayland (WAYLAND_DISPLAY) з пакунком Debian qt6-wayland.
         <extracomment>The sound system failed and gave no reason.</extracomment>
         <translation>Невідомий код помилки</translation>
     </message>
+    <message>
+        <source>No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0</source>
+        <extracomment>The sound cannot be played: the SDL library is not installed (or cannot be loaded). The library&apos;s and the Debian package&apos;s names stay as they are.</extracomment>
+        <translation>Немає звуку: не вдається завантажити SDL 2 (libSDL2-2.0.so.0); встановіть пакунок libsdl2-2.0-0</translation>
+    </message>
 </context>
 <context>
     <name>ServerFile</name>
@@ -305,6 +310,11 @@ Wayland (WAYLAND_DISPLAY) з пакунком Debian qt6-wayland.
         <comment>box</comment>
         <extracomment>The About box&apos;s caption.</extracomment>
         <translation>Про програму</translation>
+    </message>
+    <message>
+        <source>To stop this message, untick &quot;%1&quot; in %2.</source>
+        <extracomment>The line under the reason why no sound can be played at all, in the box that says it at every start: %1 is the options dialog&apos;s check box &quot;Play Sound when Online&quot;, %2 the tray menu&apos;s command &quot;Options&quot; that opens that dialog.</extracomment>
+        <translation>Щоб вимкнути це повідомлення, зніміть позначку «%1» у вікні «%2».</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 #include <string>
 
@@ -21,8 +23,10 @@ std::unique_ptr<SoundBackend> MakeSdlBackend();
 // report with the same text as Open would have thrown, and the player is no longer open.
 void PrepareSdlSoundAfterStartUp(const std::string& file);
 
-// The failure when SDL itself cannot be loaded.
-inline constexpr const char* kSdlMissing =
-    "No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0";
+//: The sound cannot be played: the SDL library is not installed (or cannot be loaded). The
+//: library's and the Debian package's names stay as they are.
+inline constexpr const char* kSdlMissing = QT_TRANSLATE_NOOP(
+    "Errors",
+    "No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0");
 
 }  // namespace platform

@@ -287,6 +287,27 @@ class TranslationsTest : public QObject {
     QVERIFY2(problems.isEmpty(), qPrintable("ombrivo_" + language + ".ts: " + problems.join("; ")));
   }
 
+  // With no sound system, the start-up box's line that says how to stop it names the check box
+  // and the menu command in the words the dialog and the menu show, in every language.
+  void noSoundSystemBoxNamesTheCaptions_data() { everyEntryTranslated_data(); }
+  void noSoundSystemBoxNamesTheCaptions() {
+    QFETCH(QString, language);
+    platform::Translations::Load(":/i18n", "ombrivo", AskFor(language));
+    fx_ = std::make_unique<testsupport::ProgramFixture>();
+    fx_->WriteServerIni(1, 1);
+    fx_->Write("online.wav", "RIFF");
+    fx_->sound->openError = "Could not setup connection to PulseAudio";
+    fx_->sound->openErrorOfDevice = true;
+    fx_->Start();
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    const QStringList lines = fx_->boxes[0].text.split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], "Could not setup connection to PulseAudio.");  // the sound system's own
+    QVERIFY2(lines[1].contains(frmOptions->pscb->text()) &&
+                 lines[1].contains(frmMain->Ooptions1->text()) && !lines[1].startsWith("To stop"),
+             qPrintable(language + ": " + lines[1]));
+  }
+
   // Qt's own texts (a message box's standard buttons) come in the same language from Qt's
   // translations folder (Debian's qt6-translations-l10n), and stay English with no translation
   // of the program's own.
