@@ -63,10 +63,9 @@ check "the menu reads as before" test "$("$tool" menu | head -n 3 | cut -d'|' -f
 
 # The host, used with the mouse: a right click opens the menu it draws from the item's, and its
 # Hide (the third entry from the top: the title, Show, Hide) hides the window.
-eval "$(xdotool getwindowgeometry --shell "$(sni_plugin_window)")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-click_until 3 sni_host_menu
-check "the host opens the menu on a right click" sni_host_menu
+on_sni_item
+click_until 3 sni_host_menu_shown
+check "the host opens the menu on a right click" sni_host_menu_shown
 sleep 0.3
 xdotool key Down Down Down Return
 wait_until 5 sh -c "! xwininfo -id $win | grep -q IsViewable"
