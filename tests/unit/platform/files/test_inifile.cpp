@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/errors.h"
@@ -298,8 +299,21 @@ void TestIniFile::windowsCodePage_data() {
       {"ko_KR.EUC-KR", 949}, {"de_DE@euro", 1252},  {"en_US.UTF-8", 1252},
       {"C.UTF-8", 1252},     {"POSIX", 1252},       {"", 1252},
       {"ru", 1251},          {"rus_RU", 1252}};
-  for (const auto& [locale, codePage] : rows)
-    QTest::newRow(*locale != '\0' ? locale : "(empty)") << QByteArray(locale) << codePage;
+  // Uzbek and Azerbaijani in Latin letters take Turkish's code page, in Cyrillic ones (the
+  // "@cyrillic" modifier) 1251; Serbian the other way round ("@latin", with a territory or not).
+  const std::pair<const char*, int> more[] = {{"uz_UZ", 1254},       {"uz_UZ.UTF-8@cyrillic", 1251},
+                                              {"az_AZ", 1254},       {"az_AZ@cyrillic", 1251},
+                                              {"sr@latin", 1250},    {"sr.UTF-8@latin", 1250},
+                                              {"sr@cyrillic", 1251}, {"sq_AL", 1250},
+                                              {"bs_BA", 1250},       {"mk_MK", 1251},
+                                              {"kk_KZ", 1251},       {"ky_KG", 1251},
+                                              {"tt_RU", 1251},       {"mn_MN", 1251},
+                                              {"fa_IR", 1256},       {"ur_PK", 1256},
+                                              {"iw_IL", 1255}};
+  using Rows = std::span<const std::pair<const char*, int>>;
+  for (Rows table : {Rows(rows), Rows(more)})
+    for (const auto& [locale, codePage] : table)
+      QTest::newRow(*locale != '\0' ? locale : "(empty)") << QByteArray(locale) << codePage;
 }
 
 void TestIniFile::windowsCodePage() {
