@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "app/settingsfolder.h"
+#include "support/envscope.h"
 
 Q_DECLARE_METATYPE(Layout)
 
@@ -108,6 +112,26 @@ class SettingsFolderTest : public QObject {
     QTEST(QString::fromStdString(places.folder), "folder");
     QTEST(Texts(places.serverFolders), "server");
     QTEST(Texts(places.soundFolders), "sound");
+  }
+
+  // The home folder from $HOME when it is an absolute path; a relative or empty one is no home
+  // (the settings would follow the working folder): the account's home instead.
+  void homeFromProcess_data() {
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("absolute") << QByteArray("/srv/players/ann") << true;
+    QTest::newRow("relative") << QByteArray("players/ann") << false;
+    QTest::newRow("dot") << QByteArray(".") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+  }
+  void homeFromProcess() {
+    QFETCH(QByteArray, home);
+    QFETCH(bool, taken);
+    const passwd* account = ::getpwuid(::getuid());
+    QVERIFY(account != nullptr && account->pw_dir != nullptr);
+    const EnvScope scope("HOME", home);
+    QCOMPARE(QByteArray::fromStdString(SettingsEnvironment::FromProcess().home),
+             taken ? home : QByteArray(account->pw_dir));
   }
 
   // The first folder that holds the file wins; a folder of that name is no file; with none,
