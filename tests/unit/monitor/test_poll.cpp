@@ -204,6 +204,40 @@ class PollTest : public QObject {
     QVERIFY(!Busy);
   }
 
+  // Each endpoint has its own grace: after it accepted, its next two refusals still count as
+  // online, the third not; refusals before it ever accepted count as offline at once. Each row:
+  // which endpoints accept in the first poll and refuse from then on (the others refuse from
+  // the start), then "1/2" for four polls.
+  void refusalGraceOfEachEndpoint_data() {
+    QTest::addColumn<bool>("accepted1");
+    QTest::addColumn<bool>("accepted2");
+    QTest::addColumn<QStringList>("seen");
+    const QString online = "Online/Online", first = "Online/Offline", second = "Offline/Online";
+    QTest::newRow("endpoint 2 only")
+        << false << true << QStringList{second, second, second, "Offline/Offline"};
+    QTest::newRow("endpoint 1 only")
+        << true << false << QStringList{first, first, first, "Offline/Offline"};
+    QTest::newRow("both") << true << true << QStringList{online, online, online, "Offline/Offline"};
+  }
+  void refusalGraceOfEachEndpoint() {
+    QFETCH(bool, accepted1);
+    QFETCH(bool, accepted2);
+    QFETCH(QStringList, seen);
+    auto first = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
+    auto second = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
+    const std::uint16_t refused = testsupport::ClosedPort();
+    fx_->WriteServerIni(accepted1 ? first->Port() : refused, accepted2 ? second->Port() : refused);
+    fx_->Start();
+    QStringList shown;
+    for (int poll = 0; poll < 4; ++poll) {
+      frmMain->TimerTimer(nullptr);
+      shown << frmMain->l_s1->text() + "/" + frmMain->l_s2->text();
+      first.reset();  // their ports refuse from now on
+      second.reset();
+    }
+    QCOMPARE(shown, seen);
+  }
+
   // A sound file copied from Windows as "Online.WAV" is opened and played by that name.
   void soundFileFoundIgnoringCase() {
     fx_->WriteServerIni(up_->Port(), down_);
