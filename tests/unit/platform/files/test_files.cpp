@@ -35,9 +35,10 @@ class TestFiles : public QObject {
     row("a link to nothing of the exact name stands", {"options.ini!", "Options.ini"},
         "options.ini", "options.ini");
     row("a link to nothing does not match", {"Options.ini!"}, "options.ini", "options.ini");
-    // The fold's ends: A and Z, a and z fold; the signs next to them ("@[" and "`{") do not.
+    // The fold's ends: A and Z, a and z fold; the signs beside them do not.
     row("the alphabet's ends", {"AZaz.INI"}, "azAZ.ini", "AZaz.INI");
-    row("the signs next to the letters", {"@[.ini", "OTHER.INI"}, "`{.ini", "`{.ini");
+    row("the sign before A is not the one before a", {"@x.ini"}, "`x.ini", "`x.ini");
+    row("the sign after Z is not the one after z", {"x[.ini"}, "x{.ini", "x{.ini");
     // Only ASCII letters fold: U+017F (long s) is no "s".
     row("no folding beyond ASCII", {"\u017Ferver.ini"}, "server.ini", "server.ini");
   }
