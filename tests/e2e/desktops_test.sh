@@ -5,7 +5,9 @@
 # exported over DBusMenu exactly as written and drawn so (read from the shell on GNOME, over
 # AT-SPI on Plasma); the host's own menu, opened with a right click on the icon, with Refresh,
 # Hide, Show and Quit chosen in it; on Plasma also a double click (one poll) and a single click
-# (the window shows) on the icon. Leaves build/e2e-DESKTOP-icon.png and build/e2e-DESKTOP-menu.png.
+# (the window shows) on the icon; on GNOME also a second copy with XDG_CURRENT_DESKTOP empty (the
+# shell known by the watcher's process: its labels and its double click). Leaves
+# build/e2e-DESKTOP-icon.png and build/e2e-DESKTOP-menu.png.
 # usage: desktops_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR gnome|plasma
 # Run only when asked (OMBRIVO_ALL_DESKTOPS=1, as scripts/test --all-desktops and CI set it);
 # otherwise it says so and exits 77, which CTest reports as skipped.
@@ -292,6 +294,31 @@ quit_app choose Quit 8
 check "Quit in the host's menu ends the program (status $rc)" test "$rc" = 0
 wait_until 5 sh -c "! '$tool' item | grep -q ."
 check "and the item leaves the host" test -z "$("$tool" item)"
+
+if [ $desktop = gnome ]; then
+  # A session whose XDG_CURRENT_DESKTOP does not say GNOME (empty here): the shell's extension
+  # is known by the process that owns the watcher, and read as such: its labels, its clicks.
+  mkdir -p "$work/unnamed"
+  cp "$ombrivo" "$work/server.ini" "$work/options.ini" "$work/unnamed/"
+  before=$(connections 1)
+  APP_DIR=$work/unnamed APP_LOG=$work/unnamed.log start_app SDL_AUDIODRIVER=dummy \
+    XDG_CURRENT_DESKTOP=
+  wait_until 20 has_item
+  check "XDG_CURRENT_DESKTOP empty: registered with the shell's host" has_item
+  wait_until 10 polled_since "$before"
+  wait_until 10 window
+  win=$(window)
+  # The watcher's process is asked once the item is up: its answer changes the labels.
+  wait_until 5 test "$("$tool" menu)" = "$expected_menu"
+  check "  DBusMenu captions $exported" test "$("$tool" menu)" = "$expected_menu"
+  wait_until 10 has_box
+  read -r ix iy iw ih _ <<<"$(item_box)"
+  double_click_item viewable
+  quit_app choose Quit 8
+  check "  Quit in the host's menu ends the program (status $rc)" test "$rc" = 0
+  check "  nothing printed" test ! -s "$work/unnamed.log"
+  wait_until 5 sh -c "! '$tool' item | grep -q ."
+fi
 
 if [ $desktop = gnome ]; then
   # Vanilla GNOME from the start (no tray at all), then the extension switched on under the
