@@ -48,7 +48,10 @@ panel_draws_22() {
 for size in 28 24 48; do
   [ $size = 28 ] || xfconf-query -c xfce4-panel -p /panels/panel-1/size -s $size
   wait_until 5 panel_draws_22
-  check "a panel $size pixels high shows the 22-pixel drawing as it is, not scaled" panel_draws_22
+  slot="${WIDTH:-?}x${HEIGHT:-?}, $(region_colours "$work/panel.png" "${X:-0}" "${Y:-0}" \
+    "${WIDTH:-1}" "${HEIGHT:-1}") colours"
+  check "a panel $size pixels high shows the 22-pixel drawing as it is, not scaled ($slot)" \
+    panel_draws_22
 done
 xfconf-query -c xfce4-panel -p /panels/panel-1/size -s 28
 sleep 0.5

@@ -214,7 +214,8 @@ for scale in 1 2; do
   wait_until 10 test -n "$(xembed_icon)"
   icon=$(xembed_icon)
   wait_until 5 icon_drawn "$icon"
-  check "at a scale of $scale: a 22 x 22 icon (${WIDTH:-?}x${HEIGHT:-?}) with the 22-pixel drawing" \
+  check "at a scale of $scale: a 22 x 22 icon (${WIDTH:-?}x${HEIGHT:-?}, $(region_colours \
+    "$work/tray.png" "${X:-0}" "${Y:-0}" "${WIDTH:-1}" "${HEIGHT:-1}") colours) with the 22-pixel drawing" \
     icon_drawn "$icon"
   end_pid "$app"
 done

@@ -208,6 +208,11 @@ drawing_pixels() {
 }
 # drawing_colours XPM: its colours, "#RRGGBB ...", as colour_box takes them.
 drawing_colours() { grep -o 'c #[0-9A-Fa-f]*' "$1" | cut -c3- | tr '\n' ' '; }
+# region_colours IMAGE X Y W H: how many colours the region X Y W H of IMAGE has (a drawing
+# scaled blends its colours into many more).
+region_colours() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -unique-colors txt:- 2>/dev/null | grep -c '^[0-9]'
+}
 # drawn_as IMAGE X Y W H XPM: the region X Y W H of IMAGE shows the drawing as it is, not
 # scaled: exactly as many pixels of its colours as it has opaque pixels.
 drawn_as() {
