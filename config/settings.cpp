@@ -34,6 +34,7 @@ OptionsFile ReadOptionsFile(const std::string& path) {
   read.Refresh = options.ReadInteger("Options", "Refresh", settings::kDefaultRefresh);
   read.Transparent = options.ReadBool("Options", "Transparent", true);
   read.Sound = options.ReadBool("Options", "Sound", true);
+  read.Notify = options.ReadBool("Options", "Notify", true);
   return read;
 }
 
@@ -61,6 +62,7 @@ void TfrmMain::ReadIni() {
   Timer.SetInterval(IntervalFromRefresh(options.Refresh));
   SetAlphaBlend(options.Transparent);
   PlaySound = options.Sound;
+  NotifyOnline = options.Notify;
 
   const std::string serverFile = ServerFilePath();
   const ServerFile server = ReadServerFile(serverFile);
@@ -88,6 +90,7 @@ void TfrmMain::WriteIni() {
     options.WriteInteger("Options", "Refresh", static_cast<std::int32_t>(Timer.Interval() / 1000u));
     options.WriteBool("Options", "Transparent", AlphaBlend());
     options.WriteBool("Options", "Sound", PlaySound);
+    options.WriteBool("Options", "Notify", NotifyOnline);
   } catch (...) {
     // A settings file that cannot be written keeps what it had; shutdown goes on.
   }

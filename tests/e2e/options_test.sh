@@ -166,7 +166,7 @@ else
   wait "$app"
 fi
 check "Quit while the dialog is shown ends the program (exit $rc)" test "$rc" = 0
-expected=$'[Options]\nTimeout=250\nRefresh=5\nTransparent=1\nSound=0'
+expected=$'[Options]\nTimeout=250\nRefresh=5\nTransparent=1\nSound=0\nNotify=1'
 check "options.ini holds the values in force, not the unconfirmed edit" \
   test "$(cat "$work/options.ini")" = "$expected"
 

@@ -224,7 +224,7 @@ class OptionsTest : public QObject {
     QVERIFY(!frmMain->AlphaBlend() && !PlaySound);
     QVERIFY(frmMain->close());
     QCOMPARE(fx_->Read("options.ini"),
-             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=0\nSound=0\n");
+             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=0\nSound=0\nNotify=1\n");
   }
 
   // Ending the program while the dialog is shown saves the values in force, not the edits.
@@ -237,7 +237,7 @@ class OptionsTest : public QObject {
     QTimer::singleShot(0, [] { frmMain->close(); });
     QCOMPARE(platform::Application::Run(), 0);
     QCOMPARE(fx_->Read("options.ini"),
-             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n");
+             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n");
   }
 
   // OK handled at the pump before a probe sets the time limit of that probe.
