@@ -3,6 +3,7 @@
 #include "config/frmoptions.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,12 +13,13 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "config/autostart.h"
 #include "platform/application.h"
 #include "platform/files/intfromtext.h"
 
 namespace {
 
-constexpr int kClientWidth = 193, kClientHeight = 138;
+constexpr int kClientWidth = 193, kClientHeight = 186;
 constexpr int kMargin = 8;  // between the controls and the right and bottom edges
 
 // Places a control at its designed rectangle, made wider or taller where its caption needs
@@ -60,21 +62,26 @@ TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button2 = new QPushButton(QStringLiteral("Cancel"), this);
   pscb = new QCheckBox(QStringLiteral("Play Sound when Online"), this);
+  nscb = new QCheckBox(QStringLiteral("Notify when Online"), this);
+  ascb = new QCheckBox(QStringLiteral("Start at Log-in"), this);
 
   Place(cb, 8, 8, 161, 17);
   Place(pscb, 8, 32, 169, 17);
-  Place(Label1, 8, 56, 75, 13);
-  Place(Label2, 104, 56, 66, 13);
-  PlaceField(tedit, 8, 72, 81, 21);
-  PlaceField(redit, 104, 72, 81, 21);
-  Place(Button1, 8, 104, 81, 25);
-  Place(Button2, 104, 104, 81, 25);
+  Place(nscb, 8, 56, 169, 17);
+  Place(ascb, 8, 80, 169, 17);
+  Place(Label1, 8, 104, 75, 13);
+  Place(Label2, 104, 104, 66, 13);
+  PlaceField(tedit, 8, 120, 81, 21);
+  PlaceField(redit, 104, 120, 81, 21);
+  Place(Button1, 8, 152, 81, 25);
+  Place(Button2, 104, 152, 81, 25);
 
   // The fields take any text of any length; OK makes sense of it.
   for (QLineEdit* edit : {tedit, redit}) edit->setMaxLength(std::numeric_limits<int>::max());
-  // A focused button is pressed by Enter as well as by the space bar; Enter in a field and
-  // Escape do nothing, as no button is the form's default or cancel button.
+  // A focused button is pressed by Enter as well as by the space bar; elsewhere Enter is OK,
+  // the default button (keyPressEvent).
   for (QPushButton* button : {Button1, Button2}) button->setAutoDefault(true);
+  Button1->setDefault(true);
 
   // For screen readers: a dialog, whose fields are named by their labels (the check boxes
   // and buttons by their captions).
@@ -82,11 +89,14 @@ TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   Label1->setBuddy(tedit);
   Label2->setBuddy(redit);
 
-  setTabOrder(cb, tedit);
+  // From top to bottom, and left to right in a row.
+  setTabOrder(cb, pscb);
+  setTabOrder(pscb, nscb);
+  setTabOrder(nscb, ascb);
+  setTabOrder(ascb, tedit);
   setTabOrder(tedit, redit);
   setTabOrder(redit, Button1);
   setTabOrder(Button1, Button2);
-  setTabOrder(Button2, pscb);
 
   QRect used;
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -104,9 +114,19 @@ void TfrmOptions::FormShow(QObject* /*Sender*/) {
   redit->setText(QString::number(frmMain->Timer.Interval() / 1000u));
   cb->setChecked(frmMain->AlphaBlend());
   pscb->setChecked(PlaySound);
+  nscb->setChecked(NotifyOnline);
+  // Not kept in options.ini: what the autostart folder holds now.
+  ascb->setChecked(StartsAtLogIn());
+  // The first control has the focus, with its mark shown as after a Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  cb->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmOptions::Button1Click(QObject* /*Sender*/) {
+  // First, since it can fail: then its box says why, nothing else is applied, and the dialog
+  // stays open.
+  if (ascb->isChecked() != StartsAtLogIn()) SetStartAtLogIn(ascb->isChecked());
+
   std::int32_t t = IntFromText(tedit->text().toStdString(), TimeoutFallback);
   if (t < MinTimeout) t = MinTimeout;
   if (t > MaxTimeout) t = MaxTimeout;
@@ -120,11 +140,30 @@ void TfrmOptions::Button1Click(QObject* /*Sender*/) {
 
   frmMain->SetAlphaBlend(cb->isChecked());
   PlaySound = pscb->isChecked();
+  NotifyOnline = nscb->isChecked();
   close();
 }
 
 void TfrmOptions::Button2Click(QObject* /*Sender*/) {
   close();
+}
+
+void TfrmOptions::keyPressEvent(QKeyEvent* event) {
+  // What the focused control left: a focused button takes Enter itself.
+  if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Button1->click();
+        return;
+      case Qt::Key_Escape:
+        Button2->click();
+        return;
+      default:
+        break;
+    }
+  }
+  platform::Form::keyPressEvent(event);
 }
 
 void TfrmMain::Ooptions1Click(QObject* /*Sender*/) {

@@ -449,11 +449,11 @@ scenario_menu() {
   check "\"Options\" opens the options dialog" test -n "$dialog"
   if [ -n "$dialog" ]; then
     xdotool windowactivate --sync "$dialog" 2>/dev/null
-    # Tab order: transparency, time-out, refresh, OK.
-    xdotool key --delay 40 Tab Tab ctrl+a 5 Tab
+    # Tab order: the four check boxes, time-out, refresh; Enter there is OK.
+    xdotool key --delay 40 Tab Tab Tab Tab Tab ctrl+a 5
     local ok_us
     ok_us=$(now_us)
-    xdotool key space
+    xdotool key Return
     wait_until 5 lacks options_dialog
     check "OK closes the dialog" lacks options_dialog
     sleep 11.5

@@ -176,14 +176,14 @@ class PollTest : public QObject {
     QTest::addColumn<bool>("suppressSound");
     QTest::newRow("comes online, with the chime")
         << 0 << true << false << true << true << true << true << true << true;
-    QTest::newRow("first poll: none") << 0 << true << true << true << true << true << true << false
-                                      << false;
+    QTest::newRow("first poll: none")
+        << 0 << true << true << true << true << true << true << false << false;
     QTest::newRow("still online: none")
         << 1 << true << false << true << true << true << true << false << false;
     QTest::newRow("goes offline: none")
         << 1 << false << false << true << true << true << true << false << false;
-    QTest::newRow("Notify=0: none") << 0 << true << false << false << true << true << true << false
-                                    << false;
+    QTest::newRow("Notify=0: none")
+        << 0 << true << false << false << true << true << true << false << false;
     QTest::newRow("Sound=0: the desktop's sound")
         << 0 << true << false << true << false << true << true << true << false;
     QTest::newRow("no sound file: the desktop's sound")
@@ -203,8 +203,8 @@ class PollTest : public QObject {
     QFETCH(bool, suppressSound);
     fx_->WriteServerIni(up1 ? up_->Port() : down_, down_);
     fx_->Write("options.ini", std::string("[Options]\nTimeout=20\nNotify=") +
-                                  (notifyOption ? "1" : "0") + "\nSound=" +
-                                  (soundOption ? "1" : "0") + "\n");
+                                  (notifyOption ? "1" : "0") +
+                                  "\nSound=" + (soundOption ? "1" : "0") + "\n");
     if (file) fx_->Write("online.wav", "RIFF");
     if (!deviceOpens) fx_->sound->openError = "no sound device";
     fx_->Start();
