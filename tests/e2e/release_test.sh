@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The release: `cmake --install` into a prefix, and the CPack tarball, each exactly one folder
-# with the program, the example server.ini, the README with its pictures, the desktop entry,
-# install-autostart and the program icons; the installed program answers --version. The
-# autostart entry written from the unpacked folder is started by a real desktop launcher
-# (GLib's `gio launch`) in the folder, also when the folder's name needs quoting.
+# with the program, the example server.ini, the README with its pictures, the desktop entry and
+# the program icons; the installed program answers --version. (The autostart entries the
+# program writes are started by GLib's launcher in the options dialog's test.)
 # usage: release_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -18,7 +17,6 @@ docs/status-window.png
 docs/tray-menu.png
 icons/ombrivo-16.png
 icons/ombrivo-32.png
-install-autostart
 ombrivo
 ombrivo.desktop
 online.wav
@@ -33,7 +31,7 @@ check_folder() {  # check_folder DIR
     docs/status-window.png:docs/status-window.png docs/tray-menu.png:docs/tray-menu.png; do
     cmp -s "$1/${f%%:*}" "$src/${f#*:}" || fail "${f%%:*} differs from ${f#*:}"
   done
-  [ -x "$1/ombrivo" ] && [ -x "$1/install-autostart" ] || fail "ombrivo or install-autostart not executable"
+  [ -x "$1/ombrivo" ] || fail "ombrivo not executable"
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
     fail "installed ombrivo --version differs"
   # The icons are the compiled-in program icon's pictures, pixel for pixel.
@@ -58,45 +56,3 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 check_folder "$work/unpacked/$folders"
 pass "$(basename "$tarball") unpacks to $folders/"
-
-# install-autostart from the unpacked folder, moved to names a launcher must unquote. The
-# program is replaced by a stand-in that records its arguments and working folder.
-export XDG_CONFIG_HOME=$work/config
-entry=$XDG_CONFIG_HOME/autostart/ombrivo.desktop
-for name in ombrivo 'my programs' 'a"b$c`d\e'; do
-  dir=$work/moved/$name
-  mkdir -p "$work/moved"
-  cp -a "$work/unpacked/$folders" "$dir"
-  printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$#" "$PWD" >"%s/started"\n' "$work" >"$dir/ombrivo"
-  "$dir/install-autostart" >/dev/null || fail "install-autostart in '$name'"
-  desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
-  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
-    fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
-  grep -qFx "TryExec=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/ombrivo" "$entry" ||
-    fail "TryExec does not point into '$name': $(grep ^TryExec= "$entry")"
-  grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
-  rm -f "$work/started"
-  env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY gio launch "$entry" || fail "gio launch for '$name'"
-  for _ in $(seq 100); do [ -s "$work/started" ] && break; sleep 0.1; done
-  [ "$(cat "$work/started" 2>/dev/null)" = "0|$dir" ] ||
-    fail "the entry for '$name' started: $(cat "$work/started" 2>/dev/null || echo nothing)"
-  rm -rf "$dir"
-done
-pass "install-autostart: the entry starts the folder's program in the folder (also quoted names)"
-
-mkdir "$work/moved/50%"
-cp -a "$work/unpacked/$folders/." "$work/moved/50%/"
-rm -f "$entry"
-! "$work/moved/50%/install-autostart" 2>/dev/null && [ ! -e "$entry" ] ||
-  fail "install-autostart wrote an entry for a folder name with %"
-"$work/unpacked/$folders/install-autostart" >/dev/null
-"$work/unpacked/$folders/install-autostart" --remove >/dev/null
-[ ! -e "$entry" ] || fail "install-autostart --remove left $entry"
-pass "install-autostart refuses a folder name with %; --remove deletes the entry"
-
-# A relative XDG_CONFIG_HOME is no config folder: the entry goes to ~/.config/autostart.
-mkdir "$work/home"
-(cd "$work" && HOME=$work/home XDG_CONFIG_HOME=config "$work/unpacked/$folders/install-autostart" >/dev/null)
-[ -f "$work/home/.config/autostart/ombrivo.desktop" ] && [ ! -e "$work/config/autostart/ombrivo.desktop" ] ||
-  fail "install-autostart with XDG_CONFIG_HOME=config did not write ~/.config/autostart/ombrivo.desktop"
-pass "install-autostart takes XDG_CONFIG_HOME only when it is absolute"
