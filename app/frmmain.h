@@ -71,6 +71,10 @@ class TfrmMain : public platform::Form {
   void FormCreate(QObject* Sender);
   void FormActivate(QObject* Sender);
   void FormCloseQuery(QObject* Sender, bool& CanClose);
+  // Opens the sound device for the sound file found at start-up (MP.FileName), if that file is
+  // still there and the device is not open; a failure is shown in the standard error box.
+  // Called at start-up with the sound option on, and when the options dialog turns it on.
+  void OpenSound();
   // monitor/probe.cpp
   // `refuseCount` is the refusal grace counter of the endpoint at host:port.
   bool Check(const std::string& host, std::int32_t port, std::int32_t& refuseCount);

@@ -12,7 +12,9 @@ class LocalServer;
 // One running copy of the program per settings folder. The first copy holds a lock in the
 // folder and answers on a local socket named after the folder; a later start with the same
 // folder asks it to show its status window and ends. Copies of other folders, and of other
-// users, run side by side.
+// users, run side by side. Where the lock cannot be had or used (a read-only folder, a lock
+// file that is a link or another user's, another user's process holding an older one), the
+// socket alone tells; what is wrong is told in one line on standard error.
 class SingleCopy {
  public:
   // Takes the folder's lock and, when it is this copy's, listens on the socket at once, before

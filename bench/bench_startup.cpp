@@ -34,86 +34,21 @@
 #include <thread>
 #include <vector>
 
+#include "benchchild.h"
 #include "flapserver.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Child;
 using bench::FlapServer;
-using Clock = std::chrono::steady_clock;
+using bench::Install;
+using bench::Median;
+using bench::Ms;
+using bench::Recorder;
+using bench::StatusField;
+using Clock = bench::Clock;
 using namespace std::chrono_literals;
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// A child process with its standard output on a pipe; ended by its pid on destruction.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { End(); }
-
-  void Start(const std::vector<std::string>& argv) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) std::exit(2);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-      std::perror("posix_spawn");
-      std::exit(2);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    out = pipeFds[0];
-  }
-
-  // Waits up to `limit` for a line on standard output; returns when it came.
-  std::optional<Clock::time_point> WaitOutput(std::chrono::milliseconds limit) const {
-    pollfd p{out, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(limit.count())) != 1) return std::nullopt;
-    const auto when = Clock::now();
-    char buffer[256];
-    if (::read(out, buffer, sizeof buffer) <= 0) return std::nullopt;
-    return when;
-  }
-
-  void End() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        std::this_thread::sleep_for(20ms);
-      }
-      if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-    pid = -1;
-    if (out >= 0) ::close(out);
-    out = -1;
-  }
-};
 
 // CPU time and context switches of all threads of a process, and its peak RSS.
 struct Usage {
@@ -121,19 +56,6 @@ struct Usage {
   long switches = 0;
   long peakKiB = 0;
 };
-
-long StatusField(const std::string& path, const std::string& key) {
-  std::ifstream in(path);
-  std::string word;
-  long value = 0;
-  while (in >> word) {
-    if (word == key) {
-      in >> value;
-      return value;
-    }
-  }
-  return 0;
-}
 
 Usage UsageOf(pid_t pid) {
   Usage u;
@@ -160,50 +82,6 @@ Usage UsageOf(pid_t pid) {
   u.peakKiB = StatusField(base + "/status", "VmHWM:");
   return u;
 }
-
-// A 16-bit mono 22050 Hz WAV with a 300 ms tone.
-void WriteWav(const fs::path& path) {
-  const std::uint32_t samples = 22050 * 3 / 10;
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(36 + samples * 2);
-  out << "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(22050 * 2);
-  u16(2);
-  u16(16);
-  out << "data";
-  u32(samples * 2);
-  for (std::uint32_t i = 0; i < samples; ++i)
-    u16(static_cast<std::uint16_t>((i / 12) % 2 ? 12000 : -12000));
-}
-
-// A folder holding a copy of the program and its settings.
-struct Install {
-  fs::path dir;
-  fs::path program;
-
-  Install(const fs::path& ombrivo, const std::string& name, bool sound, int port1, int port2,
-          const std::string& options) {
-    dir = fs::temp_directory_path() / ("ombrivo-bench-" + std::to_string(::getpid()) + "-" + name);
-    fs::create_directories(dir);
-    program = dir / "ombrivo";
-    fs::copy_file(ombrivo, program, fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "server.ini")
-        << "[Server]\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=" << port1 << "\nPort2=" << port2 << "\n";
-    std::ofstream(dir / "options.ini") << "[Options]\n" << options;
-    if (sound) WriteWav(dir / "online.wav");
-  }
-  ~Install() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-};
 
 struct StartupFigures {
   std::vector<double> bare, withSound, withoutSound;
@@ -301,42 +179,6 @@ void MeasureIdle(const fs::path& ombrivo, const std::string& bare, int seconds) 
                     static_cast<double>(b1.switches - b0.switches)),
               static_cast<double>(q1.peakKiB) / static_cast<double>(b1.peakKiB));
 }
-
-// Reads the null sink's monitor (16-bit mono) and says when sound, not silence, arrives.
-class Recorder {
- public:
-  explicit Recorder(const std::string& source) {
-    child_.Start({"/usr/bin/parec", "--latency-msec=10", "-d", source, "--format=s16le",
-                  "--channels=1", "--rate=22050", "--raw"});
-    ::fcntl(child_.out, F_SETFL, O_NONBLOCK);
-  }
-  // Reads what has been recorded; returns the arrival time of the first loud chunk, if any.
-  std::optional<Clock::time_point> Poll(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      pollfd p{child_.out, POLLIN, 0};
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
-      const auto when = Clock::now();
-      std::int16_t samples[2048];
-      const ssize_t n = ::read(child_.out, samples, sizeof samples);
-      if (n <= 0) return std::nullopt;
-      for (ssize_t i = 0; i < n / 2; ++i) {
-        if (std::abs(samples[i]) > 3000) return when;
-      }
-    }
-  }
-  // Throws away what has been recorded so far.
-  void Skip() {
-    while (Poll(5ms)) {
-    }
-  }
-
- private:
-  Child child_;
-};
 
 void MeasureSoundLatency(const fs::path& ombrivo, int rounds) {
   const char* sink = std::getenv("PULSE_SINK_NAME");

@@ -4,6 +4,9 @@
 # usage: bench/desktop_bench.sh [build dir=build] [rounds=15] [idle seconds=60] [sound rounds=5]
 set -u
 source "$(dirname "$0")/../scripts/lib/common.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/frame.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/xdesktop.sh"
+source "$OMBRIVO_ROOT/tests/e2e/lib/sound.sh"
 build=${1:-$OMBRIVO_ROOT/build}
 shift || true
 cleanup() { stop_sound; stop_desktop; }

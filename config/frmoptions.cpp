@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kClientWidth = 193, kClientHeight = 186;
 constexpr int kMargin = 8;  // between the controls and the right and bottom edges
+// The second column's designed left, and the least gap before it (what the English labels
+// leave at the window's font).
+constexpr int kSecondColumn = 104, kColumnGap = 6;
 
 // Places a control at its designed rectangle, made wider or taller where its caption needs
 // more at the font in use, so that no text is cut.
@@ -47,34 +50,50 @@ void ConnectClick(QPushButton* button, T* target, void (T::*handler)(QObject*)) 
 TfrmOptions::TfrmOptions(QWidget* parent) : platform::Form(parent) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setWindowTitle(QStringLiteral("Options"));
+  //: The options dialog's title (the tray menu's Options opens it).
+  setWindowTitle(tr("Options"));
   // The status window's font, substitute included (the dialog is created after it).
   if (frmMain != nullptr) setFont(frmMain->font());
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
   Position = Placement::ScreenCenter;
 
-  cb = new QCheckBox(QStringLiteral("Transparent Status Window"), this);
-  Label1 = new QLabel(QStringLiteral("Timeout (msec):"), this);
+  //: Check box: the status window is drawn partly transparent.
+  cb = new QCheckBox(tr("Transparent Status Window"), this);
+  //: Label of the field for the time limit of each connection attempt, in milliseconds.
+  Label1 = new QLabel(tr("Timeout (msec):"), this);
   tedit = new QLineEdit(this);
-  Label2 = new QLabel(QStringLiteral("Refresh (sec):"), this);
+  //: Label of the field for the time between two polls, in seconds.
+  Label2 = new QLabel(tr("Refresh (sec):"), this);
   redit = new QLineEdit(this);
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  pscb = new QCheckBox(QStringLiteral("Play Sound when Online"), this);
-  nscb = new QCheckBox(QStringLiteral("Notify when Online"), this);
-  ascb = new QCheckBox(QStringLiteral("Start at Log-in"), this);
+  //: Button: applies the values and closes the dialog.
+  Button1 = new QPushButton(tr("OK"), this);
+  //: Button: closes the dialog without applying anything.
+  Button2 = new QPushButton(tr("Cancel"), this);
+  //: Check box: a chime sounds when the login server comes online.
+  pscb = new QCheckBox(tr("Play Sound when Online"), this);
+  //: Check box: the desktop shows a notification when the login server comes online.
+  nscb = new QCheckBox(tr("Notify when Online"), this);
+  //: Check box: the program is started when the user logs in to the desktop (an autostart
+  //: entry for this settings folder).
+  ascb = new QCheckBox(tr("Start at Log-in"), this);
 
   Place(cb, 8, 8, 161, 17);
   Place(pscb, 8, 32, 169, 17);
   Place(nscb, 8, 56, 169, 17);
   Place(ascb, 8, 80, 169, 17);
   Place(Label1, 8, 104, 75, 13);
-  Place(Label2, 104, 104, 66, 13);
   PlaceField(tedit, 8, 120, 81, 21);
-  PlaceField(redit, 104, 120, 81, 21);
   Place(Button1, 8, 152, 81, 25);
-  Place(Button2, 104, 152, 81, 25);
+  // The second column stands at its designed place, or further right where a caption of the
+  // first needs more room (a translation).
+  const int second =
+      std::max(kSecondColumn, std::max({Label1->geometry().right(), tedit->geometry().right(),
+                                        Button1->geometry().right()}) +
+                                  1 + kColumnGap);
+  Place(Label2, second, 104, 66, 13);
+  PlaceField(redit, second, 120, 81, 21);
+  Place(Button2, second, 152, 81, 25);
 
   // The fields take any text of any length; OK makes sense of it.
   for (QLineEdit* edit : {tedit, redit}) edit->setMaxLength(std::numeric_limits<int>::max());
@@ -139,9 +158,12 @@ void TfrmOptions::Button1Click(QObject* /*Sender*/) {
   frmMain->Timer.SetInterval(static_cast<std::uint32_t>(r) * 1000u);
 
   frmMain->SetAlphaBlend(cb->isChecked());
+  const bool turnedOn = !PlaySound && pscb->isChecked();
   PlaySound = pscb->isChecked();
   NotifyOnline = nscb->isChecked();
   close();
+  // Opened now if it was not at start-up; a failure is shown once the dialog is closed.
+  if (turnedOn) frmMain->OpenSound();
 }
 
 void TfrmOptions::Button2Click(QObject* /*Sender*/) {

@@ -12,12 +12,21 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/files/inifile.h"
+#include "platform/translation/translations.h"
 
 using platform::IniFile;
+using platform::TranslateUtf8;
 
 namespace {
 QString Text(const std::string& bytes) {
   return QString::fromStdString(bytes);
+}
+
+// An endpoint's name as the status window shows it, before its status.
+QString NameCaption(const std::string& name) {
+  //: An endpoint's name before its status in the status window (%1: the name from server.ini,
+  //: or the default name).
+  return platform::Translate("StatusWindow", "%1:").arg(Text(name));
 }
 }  // namespace
 
@@ -46,12 +55,20 @@ ServerFile ReadServerFile(const std::string& path) {
   read.Server.IP2 = server.ReadString("Server", "IP2", "127.0.0.1");
   read.Server.Port1 = server.ReadInteger("Server", "Port1", 2106);
   read.Server.Port2 = server.ReadInteger("Server", "Port2", 7777);
-  read.Server.Name1 = server.ReadString("Server", "Name1", "Login");
-  read.Server.Name2 = server.ReadString("Server", "Name2", "Game");
+  //: The name of the login server when server.ini gives none: shown before its status in the
+  //: status window, with the colon after it in 48 pixels at most ("Login:" takes 33), and in the
+  //: tray icon's tooltip.
+  read.Server.Name1 = server.ReadString("Server", "Name1", TranslateUtf8("ServerFile", "Login"));
+  //: The name of the game server when server.ini gives none: shown before its status in the
+  //: status window, with the colon after it in 48 pixels at most ("Game:" takes 36), and in the
+  //: tray icon's tooltip.
+  read.Server.Name2 = server.ReadString("Server", "Name2", TranslateUtf8("ServerFile", "Game"));
   read.Server.Link1 = server.ReadString("Server", "Link1", "http://127.0.0.1");
   read.Server.Link2 = server.ReadString("Server", "Link2", "http://127.0.0.1");
-  read.LName1 = server.ReadString("Server", "LName1", "Link #1");
-  read.LName2 = server.ReadString("Server", "LName2", "Link #2");
+  //: The tray menu's first web link (in Links) when server.ini names none.
+  read.LName1 = server.ReadString("Server", "LName1", TranslateUtf8("ServerFile", "Link #1"));
+  //: The tray menu's second web link (in Links) when server.ini names none.
+  read.LName2 = server.ReadString("Server", "LName2", TranslateUtf8("ServerFile", "Link #2"));
   return read;
 }
 
@@ -69,14 +86,17 @@ void TfrmMain::ReadIni() {
   Server = server.Server;
   SetMenuCaption(iLink1, Text(server.LName1));
   SetMenuCaption(iLink2, Text(server.LName2));
-  SetCaption(Label1, Text(Server.Name1 + ":"));
-  SetCaption(Label2, Text(Server.Name2 + ":"));
+  SetCaption(Label1, NameCaption(Server.Name1));
+  SetCaption(Label2, NameCaption(Server.Name2));
   SetMenuCaption(iServer, Text(Server.Title));
   UpdateSpokenStatus();
 
   if (!platform::FileExists(serverFile)) {
-    platform::Application::MessageBox(QStringLiteral("File Error (Server.ini)"),
-                                      QStringLiteral("Error"), platform::MessageIcon::Error);
+    //: The text of the box shown at start-up when there is no server.ini (the file's name
+    //: is kept as it is).
+    platform::Application::MessageBox(tr("File Error (Server.ini)"),
+                                      //: The caption of that box.
+                                      tr("Error"), platform::MessageIcon::Error);
   }
 }
 
@@ -84,13 +104,17 @@ void TfrmMain::WriteIni() {
   try {
     // The installed layout's folder is made when first needed; gone meanwhile, it is made again.
     if (BuildLayout() == Layout::Installed) platform::MakeFolders(AppPath);
-    // Written back to the name it was found by.
+    // Written back to the name it was found by, the five keys in one write: an end in the
+    // middle (a power cut) leaves the old text or the new one, never some keys of each.
     IniFile options(platform::FindFile(AppPath, settings::kOptionsFile));
-    options.WriteInteger("Options", "Timeout", Timeout);
-    options.WriteInteger("Options", "Refresh", static_cast<std::int32_t>(Timer.Interval() / 1000u));
-    options.WriteBool("Options", "Transparent", AlphaBlend());
-    options.WriteBool("Options", "Sound", PlaySound);
-    options.WriteBool("Options", "Notify", NotifyOnline);
+    const std::string timeout = std::to_string(Timeout);
+    const std::string refresh = std::to_string(static_cast<std::int32_t>(Timer.Interval() / 1000u));
+    const IniFile::Value values[] = {{"Timeout", timeout},
+                                     {"Refresh", refresh},
+                                     {"Transparent", AlphaBlend() ? "1" : "0"},
+                                     {"Sound", PlaySound ? "1" : "0"},
+                                     {"Notify", NotifyOnline ? "1" : "0"}};
+    options.WriteValues("Options", values);
   } catch (...) {
     // A settings file that cannot be written keeps what it had; shutdown goes on.
   }

@@ -15,7 +15,7 @@ namespace {
 
 void Show(TfrmMain& form, QLabel* label, EndpointStatus status) {
   const StatusLook look = LookOf(status);
-  form.SetCaption(label, QString::fromLatin1(look.text));
+  form.SetCaption(label, look.text);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, look.colour);
   label->setPalette(palette);
@@ -59,8 +59,7 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   hint += QStringLiteral("\r\n") + HintLine(Server.Name2, s2);
 
   cicon.SetHint(hint);
-  UpdateSpokenStatus(QString::fromLatin1(LookOf(Result(s1)).text),
-                     QString::fromLatin1(LookOf(Result(s2)).text));
+  UpdateSpokenStatus(LookOf(Result(s1)).text, LookOf(Result(s2)).text);
 
   // The tray picture is the only memory of endpoint 1's state.
   const int picture = s1 ? kImgOnline : kImgOffline;

@@ -16,6 +16,7 @@
 #include "platform/form.h"
 #include "platform/session/shutdownsignals.h"
 #include "platform/timer.h"
+#include "platform/translation/translations.h"
 #include "platform/x11/x11hints.h"
 
 namespace platform {
@@ -255,8 +256,14 @@ QString Application::ErrorBoxText(const std::string& message) {
   return text;
 }
 
+QString Application::ErrorText(const std::exception& error) {
+  // A message of ours in the user's language; any other (the sound system's) as it is.
+  const QString translated = Translation("Errors", error.what());
+  return ErrorBoxText(translated.isNull() ? error.what() : translated.toStdString());
+}
+
 void Application::ShowException(const std::exception& error) {
-  MessageBox(ErrorBoxText(error.what()), Title(), MessageIcon::Error);
+  MessageBox(ErrorText(error), Title(), MessageIcon::Error);
 }
 
 void Application::ShowExceptionNoThrow(const std::exception& e) noexcept {

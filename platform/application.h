@@ -58,9 +58,12 @@ class Application {
   // The box MessageBoxBesideTray shows, while it is open.
   static QWidget* BoxBesideTray();
 
-  // The standard error box: caption = title, stop icon, OK; text = the message with a full stop
-  // appended when it does not end in one already (see ErrorBoxText).
+  // The standard error box: caption = title, stop icon, OK; text = the message (translated when
+  // it is one of the texts marked in the context "Errors") with a full stop appended when it
+  // does not end in one already (see ErrorBoxText).
   static void ShowException(const std::exception& error);
+  // The text ShowException shows for `error`.
+  static QString ErrorText(const std::exception& error);
   static QString ErrorBoxText(const std::string& message);
 
   // Runs an event handler; an exception leaving it is shown in the standard error box and the
@@ -72,7 +75,8 @@ class Application {
     } catch (const std::exception& e) {
       ShowExceptionNoThrow(e);
     } catch (...) {
-      ShowExceptionNoThrow(Error("Unknown error"));
+      //: The standard error box's text for a failure that says nothing of itself.
+      ShowExceptionNoThrow(Error(QT_TRANSLATE_NOOP("Errors", "Unknown error")));
     }
   }
 

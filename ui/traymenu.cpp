@@ -5,13 +5,44 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstdio>
+
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "platform/application.h"
 #include "platform/session/urlopener.h"
+#include "platform/translation/translations.h"
 #include "ui/imagelist.h"
 
 using platform::Application;
+
+namespace {
+
+// Opens a link of the menu. One that is refused opens nothing and is told in one line on
+// standard error, its control characters written as \xNN so that a terminal shows the text.
+void OpenLink(const std::string& address) {
+  const std::string refusal = platform::OpenAddress(address);
+  if (refusal.empty()) return;
+  std::string shown;
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  //: Standard error, when a link of server.ini is not handed to the desktop; %1 is the link,
+  //: %2 why (not translated).
+  const QString line =
+      platform::Translate("CommandLine", "ombrivo: the link \"%1\" is not opened: %2")
+          .arg(QString::fromStdString(shown), QString::fromStdString(refusal));
+  std::fprintf(stderr, "%s\n", line.toStdString().c_str());
+}
+
+}  // namespace
 
 QString MenuCaption(const QString& text) {
   QString caption = text;
@@ -28,10 +59,14 @@ std::string DownloadPage(const std::string& host) {
 }
 
 QString AboutText() {
-  return QStringLiteral(
-      "Lineage Server Status\r\n"
-      "Ombrivo watches the login and game server of one Lineage server.\r\n"
-      "Made by the Ombrivo developers for the Linux desktop.");
+  const QString lines[] = {
+      //: The About box's first line ("Lineage" is the name of a game).
+      TfrmMain::tr("Lineage Server Status"),
+      //: The About box's second line ("Lineage" is the name of a game).
+      TfrmMain::tr("Ombrivo watches the login and game server of one Lineage server."),
+      //: The About box's third line.
+      TfrmMain::tr("Made by the Ombrivo developers for the Linux desktop.")};
+  return lines[0] + QStringLiteral("\r\n") + lines[1] + QStringLiteral("\r\n") + lines[2];
 }
 
 void TfrmMain::CreatePopupMenu() {
@@ -50,23 +85,33 @@ void TfrmMain::CreatePopupMenu() {
     }
     return action;
   };
+  // The server's title and the two links' captions come from server.ini (ReadIni sets them
+  // before the menu can be seen); the download page's caption is its name, kept in every
+  // language.
   iServer = item(PopupMenu, kImgOnline, QStringLiteral("Server"), nullptr);
   N9 = PopupMenu->addSeparator();
-  N1 = item(PopupMenu, kImgShow, QStringLiteral("Show"), &TfrmMain::N1Click);
-  Hide1 = item(PopupMenu, kImgHide, QStringLiteral("Hide"), &TfrmMain::Hide1Click);
+  //: Tray menu: shows the status window.
+  N1 = item(PopupMenu, kImgShow, tr("Show"), &TfrmMain::N1Click);
+  //: Tray menu: hides the status window (the tray icon stays).
+  Hide1 = item(PopupMenu, kImgHide, tr("Hide"), &TfrmMain::Hide1Click);
   N5 = PopupMenu->addSeparator();
-  N4 = item(PopupMenu, kImgRefresh, QStringLiteral("Refresh"), &TfrmMain::N4Click);
-  Links1 = PopupMenu->addMenu(ImageList.Icon(kImgLinks), QStringLiteral("Links"));
+  //: Tray menu: polls both endpoints now.
+  N4 = item(PopupMenu, kImgRefresh, tr("Refresh"), &TfrmMain::N4Click);
+  //: Tray menu: the submenu of web links (the server's pages and the download page).
+  Links1 = PopupMenu->addMenu(ImageList.Icon(kImgLinks), tr("Links"));
   iLink1 = item(Links1, kImgLinks, QStringLiteral("Forum"), &TfrmMain::iLink1Click);
   iLink2 = item(Links1, kImgLinks, QStringLiteral("Registration"), &TfrmMain::iLink2Click);
   N8 = Links1->addSeparator();
   iDownload =
       item(Links1, kImgLinks, QStringLiteral("Devo rur Uzozade"), &TfrmMain::iDownloadClick);
   N6 = PopupMenu->addSeparator();
-  Ooptions1 = item(PopupMenu, kImgOptions, QStringLiteral("Options"), &TfrmMain::Ooptions1Click);
-  N2 = item(PopupMenu, kImgAbout, QStringLiteral("About"), &TfrmMain::N2Click);
+  //: Tray menu: opens the options dialog (the desktop's usual word for a program's settings).
+  Ooptions1 = item(PopupMenu, kImgOptions, tr("Options"), &TfrmMain::Ooptions1Click);
+  //: Tray menu: shows the About box (the desktop's usual word).
+  N2 = item(PopupMenu, kImgAbout, tr("About", "menu"), &TfrmMain::N2Click);
   N7 = PopupMenu->addSeparator();
-  N3 = item(PopupMenu, kImgQuit, QStringLiteral("Quit"), &TfrmMain::N3Click);
+  //: Tray menu: ends the program.
+  N3 = item(PopupMenu, kImgQuit, tr("Quit"), &TfrmMain::N3Click);
 
   cicon.SetPopupMenu(PopupMenu);
   cicon.OnClick = [this] { ciconClick(&cicon); };
@@ -94,19 +139,20 @@ void TfrmMain::N4Click(QObject* /*Sender*/) {
 }
 
 void TfrmMain::iLink1Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link1);
+  OpenLink(Server.Link1);
 }
 
 void TfrmMain::iLink2Click(QObject* /*Sender*/) {
-  platform::OpenAddress(Server.Link2);
+  OpenLink(Server.Link2);
 }
 
 void TfrmMain::iDownloadClick(QObject* /*Sender*/) {
-  platform::OpenAddress(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
+  OpenLink(DownloadPage(OMBRIVO_DOWNLOAD_HOST));
 }
 
 void TfrmMain::N2Click(QObject* /*Sender*/) {
-  Application::MessageBoxBesideTray(AboutText(), QStringLiteral("About"),
+  //: The About box's caption.
+  Application::MessageBoxBesideTray(AboutText(), tr("About", "box"),
                                     platform::MessageIcon::Exclamation);
 }
 

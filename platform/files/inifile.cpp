@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/errors.h"
@@ -200,28 +201,51 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// The temporary file beside the target; removed unless it was renamed over the target.
+// The temporary file beside the target; removed unless it was renamed over the target. It is
+// locked (flock) from its creation until it has been renamed or removed, so that a later write
+// can tell it from one that a killed process left behind.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string pattern) : path_(std::move(pattern)) {
-    std::vector<char> name(path_.begin(), path_.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    path_ = name.data();
+  explicit TemporaryFile(const std::string& pattern) {
+    for (int tries = 0; tries < 8; ++tries) {
+      std::string name = pattern;
+      UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+      if (fd.Get() < 0) return;
+      int locked;
+      do locked = ::flock(fd.Get(), LOCK_EX);
+      while (locked != 0 && errno == EINTR);
+      // A write that cleans up may have taken the file between its creation and the lock, and
+      // removed it: one that has lost its name is given up for another. Where no lock can be
+      // had (ENOLCK), no other write can lock it either, and it stays.
+      struct stat info {};
+      if (locked == 0 && ::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) continue;
+      // The lock stays with the second descriptor while the first is closed before the rename.
+      lock_ = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0);
+      if (lock_ < 0) {
+        const int err = errno;
+        ::unlink(name.c_str());
+        errno = err;
+        return;
+      }
+      fd_ = fd.Release();
+      path_ = std::move(name);
+      return;
+    }
+    errno = EEXIST;
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (!renamed_ && created()) ::unlink(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (lock_ >= 0) ::close(lock_);
   }
 
-  bool created() const { return fd_ >= 0 || closed_; }
+  bool created() const { return lock_ >= 0; }
   int fd() const { return fd_; }
   int Close() {
     const int result = ::close(fd_);
     fd_ = -1;
-    closed_ = true;
     return result == 0 ? 0 : errno;
   }
   int RenameTo(const std::string& target) {
@@ -233,7 +257,7 @@ class TemporaryFile {
  private:
   std::string path_;
   int fd_ = -1;
-  bool closed_ = false;
+  int lock_ = -1;
   bool renamed_ = false;
 };
 
@@ -281,27 +305,37 @@ bool IsOurTemporaryName(std::string_view name, std::string_view base) {
   });
 }
 
-// Removes the temporary files of writes that never finished (the process was killed). One
-// that changed within the last minute may be another instance's write under way; it stays.
+// Removes the temporary files of writes that never finished (their process was killed), of any
+// age. One whose write is under way (in another process) is locked by its writer and stays.
 void RemoveStaleTemporaryFiles(const std::string& folder, const std::string& base) {
-  constexpr time_t kStaleAfterSeconds = 60;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsOurTemporaryName(entry->d_name, base)) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || now - info.st_mtime <= kStaleAfterSeconds) continue;
-    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    struct stat named {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode))
+      continue;
+    const UniqueFd fd(::openat(::dirfd(dir), entry->d_name,
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(fd.Get(), &opened) != 0)
+      continue;
+    // Still the file of that name: not replaced between the look and the lock.
+    if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
 }
 
-// The file's new bytes with `key` set: in the file's own encoding, every other byte kept.
+// The file's new bytes with each key of `values` set in `section`, in that order: in the file's
+// own encoding, every other byte kept.
 std::string NewText(const std::string& fileName, const std::string& old, std::string_view section,
-                    std::string_view key, std::string_view value) {
+                    std::span<const IniFile::Value> values) {
   const DecodedText d = Decode(old);
+  std::string replaced = d.text;
   if (d.encoding == text::Encoding::CodePage) {
     const auto encode = [&](std::string_view utf8) {
       std::optional<std::string> bytes = text::EncodeCodePage(utf8, d.codePage);
@@ -311,9 +345,11 @@ std::string NewText(const std::string& fileName, const std::string& old, std::st
       }
       return std::move(*bytes);
     };
-    return ini::Replace(d.text, encode(section), encode(key), encode(value));
+    for (const IniFile::Value& v : values)
+      replaced = ini::Replace(replaced, encode(section), encode(v.key), encode(v.value));
+    return replaced;
   }
-  const std::string replaced = ini::Replace(d.text, section, key, value);
+  for (const IniFile::Value& v : values) replaced = ini::Replace(replaced, section, v.key, v.value);
   if (!IsUtf16(d.encoding)) return replaced;
   const bool bigEndian = d.encoding == text::Encoding::Utf16Be;
   std::optional<std::string> units = text::Utf8ToUtf16(replaced, bigEndian);
@@ -384,6 +420,11 @@ std::string IniFile::ReadProblem() const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const Value one{key, value};
+  WriteValues(section, std::span(&one, 1));
+}
+
+void IniFile::WriteValues(std::string_view section, std::span<const Value> values) {
   if (fileName_.empty()) Fail(fileName_, "no file name");
   const std::string target = WriteTarget(fileName_);
   const std::size_t slash = target.rfind('/');
@@ -406,8 +447,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     Fail(fileName_, "the file is read-only");
   }
 
-  const std::string text = NewText(fileName_, old.text, section, key, value);
+  const std::string text = NewText(fileName_, old.text, section, values);
   if (text.size() > MaxFileSize) Fail(fileName_, "it would be larger than 64 MiB");
+  if (folderWritable) RemoveStaleTemporaryFiles(folder, base);
 
   // Where a new file cannot take the old one's place, the old one is rewritten: in a folder
   // this user may not write, for a file with other names (hard links) that would keep the old
@@ -439,7 +481,6 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     return;
   }
   SyncFolder(folder);
-  RemoveStaleTemporaryFiles(folder, base);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ namespace platform {
 // points to nothing yet), the link stays. The new file keeps the old one's owner where this
 // process may give it away (root) and its group where it may set that (root, or a member of
 // the group). Temporary files of writes that never finished (".options.ini.XXXXXX" beside
-// "options.ini") are removed by the next write once they are a minute old.
+// "options.ini", left by a process that was killed) are removed by the next write; one whose
+// write is still under way in another process is locked by it and stays.
 class IniFile {
  public:
   static constexpr std::size_t MaxValueLength = 2047;
@@ -49,7 +51,16 @@ class IniFile {
   // file", "it is larger than 64 MiB", "No such file or directory"); empty when it is read.
   std::string ReadProblem() const;
 
+  struct Value {
+    std::string_view key;
+    std::string_view value;
+  };
+
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Sets each key of `values` in `section`, in that order, in one write: the file then holds
+  // its old text or the text with every one of them, never some of them. One that cannot be
+  // written refuses them all.
+  void WriteValues(std::string_view section, std::span<const Value> values);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
 

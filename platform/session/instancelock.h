@@ -7,18 +7,29 @@
 
 namespace platform {
 
+// The process holding a lock, as the system's lock table tells it.
+struct LockHolder {
+  long pid = -1;  // -1: not found (`problem` says why)
+  long uid = -1;  // its real user; -1 when it cannot be read
+  std::string problem;
+};
+
 // An exclusive lock on a file (flock), held from Take until the object is destroyed or the
-// process ends, however it ends: a killed holder leaves the file behind, never the lock. The
-// holder writes "PID UID" into the file, so that the next one can tell whose copy holds it.
+// process ends, however it ends: a killed holder leaves the file behind, never the lock. Only
+// this user's processes can hold it: the file is made readable and writable by this user alone
+// (an older one is made so), and a file that is not a regular file of this user with one name
+// (a symbolic or hard link, another user's file, a device) is neither locked nor written. The
+// holder writes "PID UID" into the file for whoever reads it; who holds it is told by the
+// system's lock table (/proc/locks), which also knows a holder that has not written yet.
 class FileLock {
  public:
   enum class State {
     Held,         // this process holds it
     Busy,         // another process does
-    Unavailable,  // the file can neither be created nor opened (a read-only folder)
+    Unavailable,  // there is none to be had (a read-only folder, or Problem() says why)
   };
 
-  // Creates the file when it is missing (readable by all, as the folder's other files).
+  // Creates the file when it is missing.
   static FileLock Take(const std::string& path);
 
   FileLock(FileLock&& other) noexcept;
@@ -28,23 +39,30 @@ class FileLock {
   ~FileLock();
 
   State Status() const { return state_; }
-  // While Busy: the user and process ids the holder wrote into the file; -1 when they cannot
-  // be read.
-  long HolderUid() const;
-  long HolderPid() const;
+  // While Unavailable: why the file is not used ("it is a hard link", "it belongs to user
+  // 65534"); empty when no lock file can be made or opened at all (a read-only folder).
+  const std::string& Problem() const { return problem_; }
+  // While Busy: the process that holds the lock.
+  LockHolder Holder() const;
 
  private:
   FileLock() = default;
   int fd_ = -1;
   State state_ = State::Unavailable;
+  std::string problem_;
 };
 
 // A name of 16 hex digits for `key` (FNV-1a), the same in every build.
 std::string StableName(std::string_view key);
 
 // Path for a local socket named `name` that only this user can reach: in $XDG_RUNTIME_DIR,
-// else in /tmp/ombrivo-UID/ (made for this user alone). Empty when neither can be had.
-std::string PrivateSocketPath(const std::string& name);
+// else in /tmp/ombrivo-UID/ (made for this user alone). When neither can be had, the path is
+// empty and `problem` says why.
+struct PrivatePath {
+  std::string path;
+  std::string problem;
+};
+PrivatePath PrivateSocketPath(const std::string& name);
 
 // A Unix socket bound at a path and listening, in plain POSIX, so that it can be made before
 // anything else: the connections of clients wait in its backlog until they are accepted.
@@ -66,10 +84,13 @@ class LocalListener {
 
   bool Ok() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
+  // Why it is not listening (an errno value; EADDRINUSE: something else is at the path).
+  int Error() const { return error_; }
 
  private:
   void Close();
   int fd_ = -1;
+  int error_ = 0;
   std::string path_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

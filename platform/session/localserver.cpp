@@ -1,10 +1,12 @@
 #include "platform/session/localserver.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,6 +15,9 @@ namespace platform {
 namespace {
 constexpr qsizetype kLongestMessage = 4096;
 constexpr int kMostClients = 8;
+// A later start sends its request as it connects and is gone at once: a connection that is
+// still open after this long is dropped, so that idle ones never keep others out.
+constexpr int kIdleMs = 2000;
 }  // namespace
 
 // One connection of a later start, a child of the server.
@@ -49,13 +54,13 @@ void LocalServer::Accept() {
       if (errno == EINTR) continue;
       return;  // none waiting (EAGAIN), or a client that went already
     }
-    if (static_cast<int>(clients_.size()) >= kMostClients) {
-      ::close(fd);
-      continue;
-    }
+    // The oldest gives way to the newest, whose request is read at once.
+    if (static_cast<int>(clients_.size()) >= kMostClients) Drop(clients_.front());
     auto* client = new Client(fd, this);
     clients_.push_back(client);
     connect(client->notifier, &QSocketNotifier::activated, this, [this, client] { Read(client); });
+    QTimer::singleShot(kIdleMs, client, [this, client] { Drop(client); });
+    Read(client);
   }
 }
 
@@ -85,6 +90,7 @@ void LocalServer::Read(Client* client) {
 }
 
 void LocalServer::Drop(Client* client) {
+  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) return;
   // Not deleted from inside its own notifier's signal.
   client->notifier->setEnabled(false);
   std::erase(clients_, client);

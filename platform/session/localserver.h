@@ -14,7 +14,10 @@ class QSocketNotifier;
 namespace platform {
 
 // Listens on a Unix socket and hands each line that a client sends (without its line break)
-// to OnMessage, on the GUI thread, from the event loop, on a socket made by LocalListener. Plain
+// to OnMessage, on the GUI thread, from the event loop, on a socket made by LocalListener. A
+// client's lines are read as it is taken; it is dropped when it has been connected for two
+// seconds, and the oldest of eight gives way to a new one, so that idle connections never keep
+// a later start out. Plain
 // POSIX sockets watched by the event loop: Qt's network module, with the libraries it pulls in,
 // would cost more at start-up than everything else this does.
 class LocalServer : public QObject {

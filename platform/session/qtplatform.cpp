@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QtGlobal>
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/translation/translations.h"
 
 namespace platform {
 namespace {
@@ -95,20 +98,32 @@ DisplayCheck::DisplayCheck(const std::string& platform, const SessionEnvironment
   const std::string chosen = !platform.empty() ? platform : env.qpaPlatform;
   // A list ("wayland;xcb") lets Qt try another: it is left to Qt.
   if (!chosen.empty() && chosen != "xcb") return;
+  const auto text = [](const char* source) { return TranslateUtf8("CommandLine", source); };
+  const auto with = [](const char* source, const std::string& arg) {
+    return Translate("CommandLine", source).arg(QString::fromStdString(arg)).toStdString();
+  };
   if (env.x11Display.empty()) {
-    missing_ = "DISPLAY is not set";
+    //: Why there is no display (in "ombrivo: no display to show its window on (...)").
+    missing_ = text(QT_TRANSLATE_NOOP("CommandLine", "DISPLAY is not set"));
     if (env.waylandDisplay.empty()) return;
     if (!env.waylandSocketFound) {
-      missing_ += ", and WAYLAND_DISPLAY \"" + env.waylandDisplay + "\" names no socket";
+      //: Follows "DISPLAY is not set"; %1 is the value of WAYLAND_DISPLAY.
+      missing_ +=
+          with(QT_TRANSLATE_NOOP("CommandLine", ", and WAYLAND_DISPLAY \"%1\" names no socket"),
+               env.waylandDisplay);
     } else if (!env.waylandPluginFound) {
-      missing_ += ", and Qt's Wayland platform (qt6-wayland) is not installed";
+      //: Follows "DISPLAY is not set" (qt6-wayland is the name of a package).
+      missing_ += text(QT_TRANSLATE_NOOP(
+          "CommandLine", ", and Qt's Wayland platform (qt6-wayland) is not installed"));
     }
     return;
   }
   xcb_connection_t* c = xcb_connect(env.x11Display.c_str(), nullptr);
   connection_ = c;
   if (xcb_connection_has_error(c) != 0)
-    missing_ = "cannot connect to the X display \"" + env.x11Display + "\"";
+    //: Why there is no display; %1 is the value of DISPLAY.
+    missing_ = with(QT_TRANSLATE_NOOP("CommandLine", "cannot connect to the X display \"%1\""),
+                    env.x11Display);
 }
 
 DisplayCheck::~DisplayCheck() {

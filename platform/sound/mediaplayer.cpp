@@ -1,6 +1,6 @@
 #include "platform/sound/mediaplayer.h"
 
-#include "platform/errors.h"
+#include "platform/application.h"
 #include "platform/sound/sdlaudio.h"
 
 namespace platform {
@@ -19,13 +19,22 @@ void MediaPlayer::SetBackendFactory(SoundBackendFactory factory) {
 
 void MediaPlayer::Open() {
   Close();
+  noSoundSystem_ = false;
   std::unique_ptr<SoundBackend> backend = Factory() ? Factory()() : MakeSdlBackend();
-  backend->Open(FileName);
+  SoundFailureReport report = OnFailure;
+  if (!report) report = [](const SoundError& e) { Application::ShowException(e); };
+  try {
+    backend->Open(FileName, report);
+  } catch (const SoundError& e) {
+    noSoundSystem_ = e.Device();
+    throw;
+  }
   backend_ = std::move(backend);
 }
 
 void MediaPlayer::Play() {
   if (!IsOpen()) {
+    if (NoSoundSystem()) return;
     if (backend_ != nullptr && backend_->ShowingFailure()) return;
     throw Error(kNoDeviceOpen);
   }
@@ -34,6 +43,9 @@ void MediaPlayer::Play() {
 
 void MediaPlayer::Close() noexcept {
   if (!backend_) return;
+  // What the last Open found stays known: a player closed for want of a sound system stays
+  // silent.
+  noSoundSystem_ = backend_->DeviceFailed() || noSoundSystem_;
   backend_->Close();
   backend_.reset();
 }

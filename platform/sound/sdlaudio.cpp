@@ -5,10 +5,10 @@
 #include <QTimer>
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,9 +18,13 @@
 
 #include "platform/application.h"
 #include "platform/errors.h"
+#include "platform/sound/pulseoutput.h"
+#include "platform/sound/runtimelibrary.h"
 
 namespace platform {
 namespace {
+
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
 
 // SDL's functions, looked up when first needed: loading SDL and the libraries it brings
 // (sound servers, codecs, Wayland) costs the start-up of a program without sound.
@@ -39,38 +43,38 @@ struct SdlApi {
   decltype(&SDL_QueueAudio) QueueAudio = nullptr;
   decltype(&SDL_GetQueuedAudioSize) GetQueuedAudioSize = nullptr;
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+  decltype(&SDL_CreateThread) CreateThread = nullptr;
+  decltype(&SDL_WaitThread) WaitThread = nullptr;
 
   SdlApi() {
-    void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* why = ::dlerror();
-      loadError = why != nullptr ? why : kUnknownErrorCode;
+    RuntimeLibrary lib(kSdlLibrary);
+    // What the loader says (a file name and "No such file or directory") does not tell a user
+    // what to do.
+    if (!lib.Opened()) {
+      loadError = kSdlMissing;
       return;
     }
-    auto bind = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(lib, name));
-      if (function == nullptr && loadError.empty()) loadError = std::string("SDL lacks ") + name;
-    };
-    bind(SetHint, "SDL_SetHint");
-    bind(GetError, "SDL_GetError");
-    bind(ClearError, "SDL_ClearError");
-    bind(InitSubSystem, "SDL_InitSubSystem");
-    bind(QuitSubSystem, "SDL_QuitSubSystem");
-    bind(RWFromFile, "SDL_RWFromFile");
-    bind(LoadWAV_RW, "SDL_LoadWAV_RW");
-    bind(FreeWAV, "SDL_FreeWAV");
-    bind(OpenAudioDevice, "SDL_OpenAudioDevice");
-    bind(CloseAudioDevice, "SDL_CloseAudioDevice");
-    bind(QueueAudio, "SDL_QueueAudio");
-    bind(GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
-    bind(PauseAudioDevice, "SDL_PauseAudioDevice");
+    lib.Bind(SetHint, "SDL_SetHint");
+    lib.Bind(GetError, "SDL_GetError");
+    lib.Bind(ClearError, "SDL_ClearError");
+    lib.Bind(InitSubSystem, "SDL_InitSubSystem");
+    lib.Bind(QuitSubSystem, "SDL_QuitSubSystem");
+    lib.Bind(RWFromFile, "SDL_RWFromFile");
+    lib.Bind(LoadWAV_RW, "SDL_LoadWAV_RW");
+    lib.Bind(FreeWAV, "SDL_FreeWAV");
+    lib.Bind(OpenAudioDevice, "SDL_OpenAudioDevice");
+    lib.Bind(CloseAudioDevice, "SDL_CloseAudioDevice");
+    lib.Bind(QueueAudio, "SDL_QueueAudio");
+    lib.Bind(GetQueuedAudioSize, "SDL_GetQueuedAudioSize");
+    lib.Bind(PauseAudioDevice, "SDL_PauseAudioDevice");
+    lib.Bind(CreateThread, "SDL_CreateThread");
+    lib.Bind(WaitThread, "SDL_WaitThread");
+    loadError = lib.Error();
   }
 };
 
 const SdlApi& Sdl() {
-  // Loaded once, by whichever thread comes first; kept to the very end of the process.
-  static const SdlApi* const api = new SdlApi;
-  return *api;
+  return LoadedOnce<SdlApi>();
 }
 
 // SDL's text for the last failure on this thread (SDL keeps one per thread).
@@ -90,60 +94,160 @@ Uint16 BufferFrames(int freq, int perSecond) {
   return frames;
 }
 
-// A sound ready to play: SDL's audio started, the file read, the device shown to open.
+// The samples SDL_LoadWAV gives, as PulseAudio names them; false for those it has no name for.
+bool PcmOf(const SDL_AudioSpec& spec, PcmFormat& pcm) {
+  switch (spec.format) {
+    case AUDIO_U8:
+      pcm.sample = PcmFormat::Sample::U8;
+      break;
+    case AUDIO_S16LSB:
+      pcm.sample = PcmFormat::Sample::S16LE;
+      break;
+    case AUDIO_S16MSB:
+      pcm.sample = PcmFormat::Sample::S16BE;
+      break;
+    case AUDIO_S32LSB:
+      pcm.sample = PcmFormat::Sample::S32LE;
+      break;
+    case AUDIO_S32MSB:
+      pcm.sample = PcmFormat::Sample::S32BE;
+      break;
+    case AUDIO_F32LSB:
+      pcm.sample = PcmFormat::Sample::F32LE;
+      break;
+    case AUDIO_F32MSB:
+      pcm.sample = PcmFormat::Sample::F32BE;
+      break;
+    default:
+      return false;
+  }
+  pcm.channels = spec.channels;
+  pcm.rate = spec.freq;
+  return true;
+}
+
+// Whether the sound goes to a PulseAudio server of our own making rather than through SDL's
+// audio: when SDL would try PulseAudio first (SDL_AUDIODRIVER unset, or naming it first).
+// SDL's own PulseAudio driver follows the server's devices with a thread that loses memory at
+// every change of a device's state, and a device changes state whenever a sound starts or
+// stops, ours or any other program's.
+bool PulseFirst() {
+  const char* drivers = std::getenv("SDL_AUDIODRIVER");
+  if (drivers == nullptr || *drivers == '\0') return true;
+  std::string first(drivers);
+  first = first.substr(0, first.find(','));
+  for (char& c : first) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return first == "pulseaudio" || first == "pulse";
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A sound ready to play: the file read, and either a PulseAudio connection that showed it can
+// play it, or SDL's audio started and a device of SDL's shown to open.
 struct Prepared {
   std::string error;         // not empty: nothing is held
+  bool deviceError = false;  // the error is the sound system's, not the file's
   bool initialised = false;  // SDL's audio is started
+  std::unique_ptr<PulseOutput> pulse;
   SDL_AudioSpec format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
 
   void Release() noexcept {
+    pulse.reset();  // before the data it plays
     if (data != nullptr) Sdl().FreeWAV(data);
     data = nullptr;
     if (initialised) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     initialised = false;
+  }
+  void Fail(std::string why, bool device) {
+    Release();
+    error = std::move(why);
+    deviceError = device;
   }
 };
 
 Prepared Prepare(const std::string& file) {
   Prepared p;
   if (!Sdl().loadError.empty()) {
-    p.error = Sdl().loadError;
+    p.Fail(Sdl().loadError, true);
     return p;
   }
   // SDL must leave SIGINT and SIGTERM to the program.
   Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Sdl().ClearError();
-  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    p.error = TakeSdlError();
+  // The sound system is asked first, so that a machine without one says so whatever the file.
+  auto startSdl = [&p] {
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    p.initialised = true;
+    return true;
+  };
+  if (PulseFirst()) {
+    std::string why;
+    p.pulse = PulseOutput::Connect(BaseName(file), why);
+  }
+  // Without a PulseAudio server: SDL's drivers, in SDL's order.
+  if (!p.pulse && !startSdl()) {
+    p.Fail(TakeSdlError(), true);
     return p;
   }
-  p.initialised = true;
-  std::string failure;
+  // SDL reads the file.
   if (Sdl().LoadWAV_RW(Sdl().RWFromFile(file.c_str(), "rb"), 1, &p.format, &p.data, &p.length) ==
       nullptr) {
-    failure = TakeSdlError();
-  } else {
-    // A buffer of about a millisecond: this device only shows that one can be opened, and
-    // closing it waits for two periods of its buffer.
-    SDL_AudioSpec probe = p.format;
-    probe.samples = BufferFrames(probe.freq, 1000);
-    const SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &probe, nullptr, 0);
-    if (device == 0)
-      failure = TakeSdlError();
-    else
-      Sdl().CloseAudioDevice(device);
+    p.Fail(TakeSdlError(), false);
+    return p;
   }
-  if (!failure.empty()) {
-    p.Release();
-    p.error = std::move(failure);
+  if (p.pulse) {
+    PcmFormat pcm;
+    if (PcmOf(p.format, pcm) && p.pulse->SetSound(pcm, p.data, p.length)) return p;
+    // Samples PulseAudio takes in no form: SDL converts them for its device.
+    p.pulse.reset();
+    if (!startSdl()) {
+      p.Fail(TakeSdlError(), true);
+      return p;
+    }
   }
+  // A buffer of about a millisecond: this device only shows that one can be opened, and
+  // closing it waits for two periods of its buffer.
+  SDL_AudioSpec probe = p.format;
+  probe.samples = BufferFrames(probe.freq, 1000);
+  const SDL_AudioDeviceID device = Sdl().OpenAudioDevice(nullptr, 0, &probe, nullptr, 0);
+  if (device == 0) {
+    p.Fail(TakeSdlError(), true);
+    return p;
+  }
+  Sdl().CloseAudioDevice(device);
   return p;
 }
 
-// The sound file whose preparation waits until start-up is over (see
-// PrepareSdlSoundAfterStartUp); empty once an Open has taken it.
+// SDL keeps data for each thread that calls it (its error text) and frees it only when a
+// thread it started itself ends: Prepare runs on such a thread, and the calling thread waits.
+Prepared PrepareOnSdlThread(const std::string& file) {
+  if (!Sdl().loadError.empty()) return Prepare(file);
+  struct Work {
+    const std::string& file;
+    Prepared result;
+  } work{file, {}};
+  SDL_Thread* thread = Sdl().CreateThread(
+      [](void* data) {
+        auto* w = static_cast<Work*>(data);
+        w->result = Prepare(w->file);
+        return 0;
+      },
+      "prepare sound", &work);
+  if (thread == nullptr) {
+    work.result.Fail(TakeSdlError(), false);
+    return std::move(work.result);
+  }
+  Sdl().WaitThread(thread, nullptr);
+  return std::move(work.result);
+}
+
+// The sound file whose preparation is done beside the program (see
+// PrepareSdlSoundAfterStartUp).
 std::string& DeferredFile() {
   static std::string file;
   return file;
@@ -166,31 +270,33 @@ struct Preparation {
   Prepared result;
 };
 
-// The sound is loaded when the player opens, and the device is opened then too, so that a
-// missing or unusable device is reported at start-up. The device is then held only while a
-// sound plays: an open SDL device keeps a stream on the sound server running (with silence)
-// for as long as it is open.
+// The sound is loaded when the player opens, and the sound system is shown to play it then
+// too, so that a missing or unusable one is reported at start-up. Nothing is kept playing
+// between sounds: through PulseAudio each sound is a stream of its own, and a device of SDL's
+// is held only while a sound plays (an open SDL device keeps a stream on the sound server
+// running, with silence, for as long as it is open).
 class SdlBackend final : public SoundBackend {
  public:
   ~SdlBackend() override { Close(); }
 
-  void Open(const std::string& file) override {
+  void Open(const std::string& file, const SoundFailureReport& report) override {
     Close();
+    report_ = report;
     if (!file.empty() && file == DeferredFile()) {
       // Loading SDL and starting its audio takes a good part of the program's start-up, and
       // nothing plays before the first poll has run; the work is done beside the program
       // once that is over, and a failure is reported then.
-      DeferredFile().clear();
       pending_ = file;
       Application::AfterStartUp(&context_, [this] { StartPreparing(); });
       return;
     }
     Prepared p = Prepare(file);
-    if (!p.error.empty()) throw Error(p.error);
-    sound_ = p;
+    if (!p.error.empty()) throw SoundError(p.error, p.deviceError);
+    sound_ = std::move(p);
   }
 
   bool IsOpen() const override { return !failed_; }
+  bool DeviceFailed() const override { return failed_ && deviceFailed_; }
   bool ShowingFailure() const override { return failed_ && FailureReports() > 0; }
 
   void Play() override {
@@ -199,6 +305,10 @@ class SdlBackend final : public SoundBackend {
       // Played when it is ready; the caller goes on at once.
       playDue_ = true;
       StartPreparing();
+      return;
+    }
+    if (sound_.pulse) {
+      sound_.pulse->Play();
       return;
     }
     if (sound_.data == nullptr || (device_ == 0 && !OpenDevice())) return;
@@ -233,13 +343,13 @@ class SdlBackend final : public SoundBackend {
     auto preparation = std::make_shared<Preparation>();
     try {
       std::thread([preparation, file = pending_, context = &context_, this] {
-        Prepared p = Prepare(file);
+        Prepared p = PrepareOnSdlThread(file);
         const std::lock_guard<std::mutex> lock(preparation->mutex);
         if (preparation->abandoned) {
           p.Release();
           return;
         }
-        preparation->result = p;
+        preparation->result = std::move(p);
         preparation->done = true;
         // Posted while the player cannot close (closing takes the lock), so the context still
         // exists; if it is destroyed before the call runs, the call is dropped, and `this`
@@ -249,7 +359,7 @@ class SdlBackend final : public SoundBackend {
       }).detach();
     } catch (const std::exception& e) {  // no thread could be started: no sound
       pending_.clear();
-      Fail(e.what());
+      Fail(e.what(), false);
       return;
     }
     pending_.clear();
@@ -263,27 +373,31 @@ class SdlBackend final : public SoundBackend {
     {
       const std::lock_guard<std::mutex> lock(preparation_->mutex);
       if (!preparation_->done) return;
-      result = preparation_->result;
+      result = std::move(preparation_->result);
       preparation_->result = {};
     }
     preparation_.reset();
     if (!result.error.empty()) {
-      Fail(result.error);
+      Fail(result.error, result.deviceError);
       return;
     }
-    sound_ = result;
+    sound_ = std::move(result);
     if (std::exchange(playDue_, false)) Application::Guard([this] { Play(); });
   }
 
-  // The preparation failed: the player is not open, and the failure is shown in the standard
-  // error box from the event loop. The box does not hold the player, which may be closed and
-  // gone while it is open; until the box is closed a sound that falls due is not reported.
-  void Fail(const std::string& why) {
+  // The preparation failed: the player is not open, and the failure is reported from the
+  // event loop. The report does not hold the player, which may be closed and gone while its
+  // box is open; until that box is closed a sound that falls due is not reported.
+  void Fail(const std::string& why, bool device) {
     failed_ = true;
+    deviceFailed_ = device;
     playDue_ = false;
     ++FailureReports();
-    QTimer::singleShot(0, qApp, [text = why] {
-      Application::ShowException(Error(text));
+    QTimer::singleShot(0, qApp, [error = SoundError(why, device), report = report_] {
+      if (report)
+        report(error);
+      else
+        Application::ShowException(error);
       --FailureReports();
     });
   }
@@ -314,8 +428,10 @@ class SdlBackend final : public SoundBackend {
   Prepared sound_;       // data == nullptr: nothing to play
   std::string pending_;  // a file to prepare beside the program, not started yet
   std::shared_ptr<Preparation> preparation_;  // under way, or done and not taken yet
+  SoundFailureReport report_;                 // how a failure found by the preparation is shown
   bool playDue_ = false;                      // a Play came while preparing
   bool failed_ = false;                       // the preparation failed: the player is not open
+  bool deviceFailed_ = false;                 // ... for want of a sound system
   SDL_AudioDeviceID device_ = 0;
 };
 

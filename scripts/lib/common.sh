@@ -18,6 +18,8 @@ log() { printf '== %s\n' "$*" >&2; }
 BUILD_PACKAGES+=(fonts-dejavu-core)
 DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
+# The sound plays through libpulse, loaded at run time: its headers.
+BUILD_PACKAGES+=(libpulse-dev)
 # The release test checks the desktop entries; the options dialog's test checks the autostart
 # entries the program writes and starts them with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
@@ -26,6 +28,9 @@ RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 # test checks the package with lintian and appstreamcli.
 PACKAGE_PACKAGES=(dpkg-dev file)
 RELEASE_PACKAGES+=("${PACKAGE_PACKAGES[@]}" lintian appstream man-db)
+# The translations: Qt's Linguist tools (lupdate, lrelease, the CMake package) build them; Qt's
+# own translations give its standard buttons in the same language (the tests check them).
+BUILD_PACKAGES+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 # xfce4-panel as a StatusNotifierItem host, on a private session bus.
 SNI_PACKAGES=(xfce4-panel xfconf dbus-daemon dbus-bin libglib2.0-bin)
 # The whole desktops: GNOME Shell 43 with the AppIndicator extension, KDE Plasma 5.27.

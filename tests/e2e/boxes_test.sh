@@ -14,27 +14,6 @@ export SDL_AUDIODRIVER=dummy
 # A port that refuses every connection: both endpoints are offline at once.
 refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
 
-# The X11 title of a window: its _NET_WM_NAME.
-title_of() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
-# The first window of process $1 whose title is exactly $2.
-window_of() {
-  local w
-  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
-    [ "$(title_of "$w")" = "$2" ] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-# The first dialog window of process $1 titled exactly $2 (the status window has a title too).
-dialog_of() {
-  local w
-  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
-    [ "$(title_of "$w")" = "$2" ] &&
-      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
-      { echo "$w"; return 0; }
-  done
-  return 1
-}
-
 # run_box NAME SIGNAL TITLE: starts the program in folder NAME (prepared by the caller), waits
 # for its box titled TITLE, sends SIGNAL and checks how it ends.
 run_box() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `ombrivo --check` without a display, against loopback servers that accept, refuse or never
 # answer: its two lines and its four exit statuses, and the reasons it gives for a server.ini
-# that is missing, unreadable or too large.
+# that is missing, unreadable, too large or no file, and for lines it cannot write.
 # usage: check_test.sh OMBRIVO E2E_TOOL
 set -u
 ombrivo=$1 tool=$2
@@ -60,10 +60,31 @@ rm "$work/dir/server.ini"
 run
 check "no server.ini: exit 3 and the folder on standard error ('$err')" \
   test "$status" = 3 -a -z "$out" -a "$err" = "ombrivo: no server.ini in $work/dir/"
-mkdir "$work/dir/server.ini"
-run
-check "a folder named server.ini is none (exit $status)" test "$status" = 3
-rmdir "$work/dir/server.ini"
+# Something named server.ini that is no file is told as what it is, and never read.
+for kind in folder fifo /dev/zero; do
+  case $kind in
+    folder) mkdir "$work/dir/server.ini" ;;
+    fifo) mkfifo "$work/dir/server.ini" ;;
+    *) ln -s "$kind" "$work/dir/server.ini" ;;
+  esac
+  run
+  check "a $kind as server.ini: exit 3, not a regular file ('$err')" \
+    test "$status" = 3 -a "$err" = "ombrivo: cannot read $work/dir/server.ini: it is not a regular file"
+  rm -rf "$work/dir/server.ini"
+done
+
+# Lines that cannot be written give 3, whatever the poll found: a full disk, a reader that has
+# gone (the program's own SIGPIPE as a shell gives it, not ignored as by this script).
+printf '[Server]\nPort1=%s\nPort2=%s\n' "$accepting" "$accepting" >"$work/dir/server.ini"
+"$work/dir/ombrivo" --check >/dev/full 2>"$work/err"
+status=$? err=$(cat "$work/err")
+check "--check >/dev/full: exit 3 ($status, '$err')" \
+  test "$status" = 3 -a "$err" = "ombrivo: cannot write the results: No space left on device"
+{ sleep 0.5 && env --default-signal=PIPE "$work/dir/ombrivo" --check 2>"$work/err"; echo $? >"$work/status"; } | head -c0
+status=$(cat "$work/status") err=$(cat "$work/err")
+check "--check | head -c0: exit 3, not killed by SIGPIPE ($status, '$err')" \
+  test "$status" = 3 -a "$err" = "ombrivo: cannot write the results: Broken pipe"
+rm "$work/dir/server.ini"
 
 truncate -s 65M "$work/dir/server.ini"
 run

@@ -34,6 +34,10 @@
 //   e2e_tool hang PATH SECONDS     a Unix socket at PATH that takes connections and never
 //                                  answers them (a sound server that hangs); print "ready" once
 //                                  listening; stop after SECONDS
+//   e2e_tool idle PATH N SECONDS   open N connections to the Unix socket at PATH that send
+//                                  nothing; print "ready", then "dropped K MS" once the other
+//                                  end has closed them all (K of N, the last MS ms after
+//                                  "ready"), or after SECONDS
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -521,17 +525,24 @@ int Listen(int port, int seconds) {
   return 0;
 }
 
+// The address of the Unix socket at `path`; false (and said so for `who`) when it is too long.
+bool UnixAddress(const char* who, const char* path, sockaddr_un& addr) {
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof addr.sun_path) {
+    std::cerr << who << ": path too long\n";
+    return false;
+  }
+  std::strcpy(addr.sun_path, path);
+  return true;
+}
+
 // Connections wait in the socket's queue, never accepted: the client's connect succeeds and
 // nothing ever comes back.
 int Hang(const char* path, int seconds) {
+  sockaddr_un addr;
+  if (!UnixAddress("hang", path, addr)) return 1;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) {
-    std::cerr << "hang: path too long\n";
-    return 1;
-  }
-  std::strcpy(addr.sun_path, path);
   ::unlink(path);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     std::perror("hang");
@@ -541,6 +552,45 @@ int Hang(const char* path, int seconds) {
   ::sleep(static_cast<unsigned>(seconds));
   ::close(fd);
   ::unlink(path);
+  return 0;
+}
+
+// Opens `count` connections to the Unix socket at `path` and sends nothing on them; prints
+// "ready" once all are open, then, after `seconds` or once the other end has closed every one,
+// "dropped N MS": how many it closed, and when the last went (ms after "ready").
+int Idle(const char* path, int count, int seconds) {
+  sockaddr_un addr;
+  if (!UnixAddress("idle", path, addr)) return 1;
+  std::vector<pollfd> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      std::perror("idle");
+      return 1;
+    }
+    fds.push_back({fd, POLLIN, 0});
+  }
+  std::cout << "ready" << std::endl;
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(seconds);
+  int dropped = 0;
+  long lastMs = 0;
+  while (dropped < count && std::chrono::steady_clock::now() < end) {
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    for (pollfd& p : fds) {
+      char c;
+      if (p.fd < 0 || p.revents == 0 || ::recv(p.fd, &c, 1, MSG_DONTWAIT) > 0) continue;
+      ::close(p.fd);
+      p.fd = -1;
+      ++dropped;
+      lastMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+    }
+  }
+  std::cout << "dropped " << dropped << " " << lastMs << std::endl;
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) ::close(p.fd);
   return 0;
 }
 
@@ -598,6 +648,7 @@ int main(int argc, char** argv) {
   if (cmd == "wav" && argc == 4) return Wav(argv[2], std::atoi(argv[3]));
   if (cmd == "peak" && argc == 3) return Peak(argv[2]);
   if (cmd == "hang" && argc == 4) return Hang(argv[2], std::atoi(argv[3]));
+  if (cmd == "idle" && argc == 5) return Idle(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "isolated" && argc > 2) return Isolated(argv + 2);
   if (cmd == "syns" && argc > 3) return Syns(argv[2], argv + 3, argc - 3);
   if (cmd == "serve" && (argc == 5 || argc == 6))
@@ -611,6 +662,6 @@ int main(int argc, char** argv) {
       << "usage: e2e_tool listen PORT SECONDS | serve PORT LOG accept|silent|refuse [GOFILE] |\n"
          "       window NAME WxH SECONDS | wmclose ID | ping ID MS | isolated CMD... |\n"
          "       syns LOG PORT... |\n"
-         "       wav PATH MS | peak PATH | hang PATH SECONDS\n";
+         "       wav PATH MS | peak PATH | hang PATH SECONDS | idle PATH N SECONDS\n";
   return 2;
 }

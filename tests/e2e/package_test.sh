@@ -21,6 +21,9 @@ deb=$(ls "$out"/ombrivo_*.deb) tarball=$(ls "$out"/ombrivo-*-Linux.tar.gz)
 check "scripts/package makes the tarball and the .deb ($(basename "$tarball"), $(basename "$deb"))" \
   test -s "$deb" -a -s "$tarball"
 check "the tarball holds the portable folder" sh -c "tar -tzf '$tarball' | grep -qx 'ombrivo-[0-9.]*-Linux/online.wav'"
+owners=$( (tar --numeric-owner -tvzf "$tarball"; dpkg-deb --fsys-tarfile "$deb" | tar --numeric-owner -tv) |
+  awk '{print $2}' | sort -u)
+check "the entries of both are root's ($(tr '\n' ' ' <<<"$owners"))" test "$owners" = 0/0
 
 echo "--- dpkg-deb -c $(basename "$deb")"
 dpkg-deb -c "$deb" | tee "$work/contents"
@@ -45,6 +48,8 @@ check "section net, priority optional ($(field Section), $(field Priority))" \
 check "depends on fonts-dejavu-core and, found from the binary, Qt ($(field Depends))" \
   sh -c "dpkg-deb -f '$deb' Depends | grep -q 'fonts-dejavu-core' && dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6 (>='"
 check "has a description" test "$(field Description | wc -l)" -gt 3
+check "recommends Qt's own translations ($(field Recommends))" \
+  sh -c "dpkg-deb -f '$deb' Recommends | grep -q 'qt6-translations-l10n'"
 conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)
 check "the example server.ini is a conffile ($conffiles)" test "$conffiles" = /etc/xdg/ombrivo/server.ini
 

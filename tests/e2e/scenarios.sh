@@ -329,6 +329,39 @@ sound_run() {
   unserve game
 }
 
+# sound_after_restart: the login server is up from the start; the sound server is ended and
+# started again under the running program; the login server then goes down and comes up again.
+# Sets peak_after (the loudest sample recorded from the new server) and login_seen.
+sound_after_restart() {
+  local p1 p2 seen
+  new_dir restarted
+  serve game 0 accept && p2=$served_port || return 1
+  serve login 0 accept && p1=$served_port || return 1
+  server_ini "$p1" "$p2"
+  printf '[Options]\nTimeout=300\nRefresh=1\nSound=1\n' >"$dir/options.ini"
+  "$tool" wav "$dir/online.wav" 600
+  run_app || return 1
+  wait_count game 3 15  # the sound is prepared once the first poll has run
+  restart_sound || return 1
+  parecord --latency-msec=10 -d "$PULSE_SINK_NAME.monitor" --file-format=wav "$dir/played.wav" &
+  local rec=$!
+  pids+=($rec)
+  unserve login
+  serve down "$p1" silent || return 1
+  wait_count game $(($(count game) + 2)) 10
+  unserve down
+  seen=$(count login)
+  serve login "$p1" accept || return 1
+  wait_count login $((seen + 2)) 10
+  wait_until 5 sh -c "[ \$('$tool' peak '$dir/played.wav') -gt 3000 ]"
+  peak_after=$("$tool" peak "$dir/played.wav")
+  login_seen=$(($(count login) - seen))
+  stop_app TERM
+  stop_pid "$rec" INT
+  unserve login
+  unserve game
+}
+
 scenario_sound() {
   echo "--- the online sound: played only when the login server comes online"
   local peak_before peak_after login_seen
@@ -342,6 +375,9 @@ scenario_sound() {
   sound_run sound-off 0 0 || { check "sound run starts" false; return; }
   check "Sound=0: nothing played when it came online (peak $peak_after, $login_seen polls saw it)" \
     test "$peak_after" -lt 100 -a "$login_seen" -ge 1
+  sound_after_restart || { check "sound run starts" false; return; }
+  check "the sound server restarted under the program: the next sound is played on the new one (peak $peak_after, $login_seen polls saw it)" \
+    test "$peak_after" -gt 3000 -a "$login_seen" -ge 1
 }
 
 hand_edited=$'; written by hand\n[options]\n; the probe\'s limit\n timeout = 250\nREFRESH=-3\nSound=0\n\n[Other]\nTimeout=7\n; end\n'
@@ -397,6 +433,64 @@ scenario_shutdown() {
     [ $rc -eq 0 ] && [ \"\$(stat -c %a '$dir/options.ini')\" = 444 ] &&
     [ \"\$(cat '$dir/options.ini'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$hand_edited"
   check "... and nothing else left in the folder" test "$(ls "$dir" | grep -c -v -E '^(ombrivo|ombrivo.log|server.ini|options.ini|window|(login|game)\.(log|port|err))$')" -eq 0
+  end_servers
+}
+
+# SIGTERM, then SIGKILL 0 to 10 ms later, 100 times (as a log-out that does not wait, or a power
+# cut in the middle of the save): options.ini is always its old text or the new one, never some
+# keys of each; a temporary file a killed save leaves is removed by the next save, so there is
+# never more than one, and none after a save that ends.
+scenario_killed_saves() {
+  echo "--- saves of options.ini cut short by SIGKILL"
+  new_dir killed-saves
+  servers accept accept || return
+  # Every key is written differently from how it was read: each one shows whether it was saved.
+  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\n'
+  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\n'
+  local run polls text temps t end olds=0 news=0 others=0 most=0 seen=
+  for run in $(seq 100); do
+    printf '%s' "$old" >"$dir/options.ini"
+    polls=$(count login)
+    APP_DIR=$dir start_app
+    # Polled: the end signals are answered by now.
+    if ! wait_count login $((polls + 1)) 10; then
+      check "run $run: the program polls" false
+      stop_app KILL
+      return
+    fi
+    # The kill lands anywhere in the 10 ms the program takes to save and end: the wait is
+    # timed in the shell itself, which starts no process for it.
+    t=$EPOCHREALTIME
+    kill -TERM "$app"
+    end=$((${t/./} + RANDOM % 10000))
+    while t=$EPOCHREALTIME && [ "${t/./}" -lt "$end" ]; do :; done
+    kill -KILL "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    forget_pid "$app"
+    text=$(cat "$dir/options.ini"; echo .)
+    if [ "$text" = "$old." ]; then
+      olds=$((olds + 1))
+    elif [ "$text" = "$new." ]; then
+      news=$((news + 1))
+    else
+      others=$((others + 1))
+      [ -n "$seen" ] || seen=$(tr '\n' '|' <"$dir/options.ini")
+    fi
+    temps=$(find "$dir" -maxdepth 1 -name '.options.ini.*' | wc -l)
+    [ "$temps" -le "$most" ] || most=$temps
+  done
+  check "100 saves cut short: options.ini the old text $olds times, the new one $news times, anything else $others times${seen:+ (first: $seen)}" \
+    test "$others" -eq 0 -a "$news" -gt 0
+  check "... never more than one temporary file beside it (at most $most)" test "$most" -le 1
+  printf '%s' "$old" >"$dir/options.ini"
+  polls=$(count login)
+  APP_DIR=$dir start_app
+  wait_count login $((polls + 1)) 10
+  stop_app TERM
+  temps=$(find "$dir" -maxdepth 1 -name '.options.ini.*' | wc -l)
+  check "a save that ends (exit $rc): the new text, and no temporary file left ($temps)" sh -c "
+    [ $rc -eq 0 ] && [ \"\$(cat '$dir/options.ini'; echo .)\" = \"\$1.\" ] &&
+    [ -z \"\$(find '$dir' -maxdepth 1 -name '.options.ini.*')\" ]" _ "$new"
   end_servers
 }
 
@@ -655,9 +749,10 @@ scenario_windows_files() {
   check "the endpoints of Server.ini are polled (login $(count login), game $(count game))" \
     test "$(count login)" -ge 1
   if [ $sni = 1 ]; then
-    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Online'"
+    # The names as written, the states in the program's Russian.
+    wait_until 10 sh -c "'$TRAY_TOOL' tooltip | grep -q 'Игра: Онлайн'"
     check "the names in code page 1251 show as written ($("$TRAY_TOOL" tooltip | tr '\n' ' '))" \
-      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Online\nИгра: Online'
+      test "$("$TRAY_TOOL" tooltip)" = $'Логин: Онлайн\nИгра: Онлайн'
     check "... and the title ($("$TRAY_TOOL" menu | head -n 1))" \
       test "$("$TRAY_TOOL" menu | head -n 1 | cut -d'|' -f1)" = "Сервер"
   fi
@@ -712,7 +807,7 @@ for group in "$@"; do
   case $group in
     startup) scenario_startup; isolated missing-server-ini; scenario_silent ;;
     sound) scenario_sound ;;
-    shutdown) scenario_shutdown ;;
+    shutdown) scenario_shutdown; scenario_killed_saves ;;
     menu) scenario_menu ;;
     # The last one leaves a StatusNotifierItem host's settings in the environment.
     users) scenario_two_monitors; scenario_hung_sound; scenario_in_place; scenario_display_gone

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One copy per settings folder, seen from outside on a virtual desktop (Xvfb, openbox, trayer):
 # a second start in the folder of a running copy shows that copy's hidden status window and
-# exits 0; a copy in another folder runs beside it; the lock left by a copy killed with SIGKILL
+# exits 0, also while eight idle connections are open to its socket (which it drops within
+# seconds); a copy in another folder runs beside it; the lock left by a copy killed with SIGKILL
 # does not keep the next one from running.
 # usage: single_copy_test.sh OMBRIVO E2E_TOOL
 set -u
@@ -34,6 +35,9 @@ ends_with_0() {
 }
 
 refused_port "$tool" || { echo "FAIL!  : no refusing port"; exit 1; }
+# The copies' sockets in a folder of this test's own.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 for name in a b; do
   mkdir "$work/$name"
   cp "$ombrivo" "$work/$name/ombrivo"
@@ -55,10 +59,21 @@ xdotool mousemove $((X + 60)) $((Y + 41)) sleep 0.3 click --repeat 2 --delay 80 
 wait_until 10 unmapped "$win"
 check "a double click hides it" unmapped "$win"
 
+# Eight connections to the first copy's socket that send nothing, as a stuck script would
+# leave them: they keep no later start out, and are dropped within seconds.
+socket=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'ombrivo-*')
+"$tool" idle "$socket" 8 10 >"$work/idle.out" &
+idle=$!
+pids+=("$idle")
+wait_until 5 grep -q ready "$work/idle.out"
 start a second
 check "a second start in the same folder exits 0 at once" ends_with_0 "$started" 10
 wait_until 10 mapped "$win"
-check "... and the first copy's window is shown again" mapped "$win"
+check "... beside eight idle connections, and the first copy's window is shown again" mapped "$win"
+wait "$idle"
+read -r _ dropped dropped_ms < <(grep dropped "$work/idle.out")
+check "... the idle connections are dropped within 5 s ($dropped dropped, the last after ${dropped_ms:-?} ms)" \
+  test "${dropped:-0}" = 8 -a "${dropped_ms:-99999}" -lt 5000
 check "... the first copy goes on" alive "$first"
 check "... and there is one status window" count_is 1
 

@@ -8,7 +8,6 @@
 set -u
 ombrivo=$1 tool=$2 out=$3
 source "$(dirname "$0")/lib/all.sh"
-a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
 
 begin_desktop_test --sni --a11y
 
@@ -66,11 +65,8 @@ check "after the double-click time ($((t1 - t0)) ms)" test $((t1 - t0)) -ge 380
 check "and polls nothing" polls_are 3/3
 
 # The host itself, used with the mouse: the item's icon is drawn in the panel's plugin window.
-plugin=$(xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0"/ {print $1}' | while read -r w; do
-  xwininfo -id "$w" | grep -q IsViewable && echo "$w"; done | tail -n 1)
-check "the host shows the item" test -n "$plugin"
-eval "$(xdotool getwindowgeometry --shell "$plugin")"
-on_item() { xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)); }
+check "the host shows the item" test -n "$(sni_item_window)"
+on_item() { on_sni_item; }
 on_item
 xdotool click --repeat 2 --delay 120 1
 wait_until 5 polls_are 4/4
@@ -84,16 +80,12 @@ xdotool click 1
 wait_until 5 viewable
 check "single click on the host's icon shows the window" viewable
 check "and polls nothing" polls_are 4/4
-# Right button: the host draws the exported menu itself, a GTK menu in the process of the
-# panel's tray plugin (wrapper-2.0), which puts it on the accessibility bus. The panel takes the
-# plugin's objects into its own tree in some runs only, so the menu is read as the plugin's, the
-# process that sends its events: read out as the arrow keys go through it, down to
-# Links and into it. GTK names an entry by its text with every "_" left out, even one that is
-# drawn, so the names show the "&"s as drawn but cannot show the "_"s (the exported labels
-# above do); an access key shows as the entry's key binding ("k;;" for k), which none may have.
-host_menu() { xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
-  eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
-  [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .; }
+# Right button: the host draws the exported menu itself (read_sni_host_menu), read out as the
+# arrow keys go through it, down to Links and into it. GTK names an entry by its text with
+# every "_" left out, even one that is drawn, so the names show the "&"s as drawn but cannot
+# show the "_"s (the exported labels above do); an access key shows as the entry's key binding
+# ("k;;" for k), which none may have.
+host_menu() { sni_host_menu_shown; }
 want=$(printf '%s|\n' "${MENU_CAPTIONS[0]//_/}" Show Hide Refresh "${MENU_CAPTIONS[1]//_/}" \
   "${MENU_CAPTIONS[2]//_/}")
 # (GTK reports Links either itself or as its submenu, a nameless menu, opening: left out.)
@@ -101,14 +93,7 @@ focus=$work/focus
 shown() { read_out "$focus" | grep -vx 'Links|'; }
 # read_host_menu: opens the menu with a right click and goes through it, read out into $focus.
 read_host_menu() {
-  wait_until 10 "${a11y[@]}" tree wrapper-2.0
-  "${a11y[@]}" focus wrapper-2.0 20 >"$focus" &
-  pids+=($!)
-  wait_until 10 grep -q listening "$focus"
-  on_item
-  click_until 3 host_menu
-  sleep 0.3
-  read_out_keys "$focus" Down Down Down Down Down Right Down
+  read_sni_host_menu "$focus" Down Down Down Down Down Right Down
   wait_until 3 test "$(shown)" = "$want"
 }
 read_host_menu

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program's tray icon in an XEmbed tray (trayer), used with the mouse and keyboard
 # through xdotool: the menu, Refresh, double and single clicks, a held press, Hide and Show,
-# the links handed to the desktop's opener, the About box with the tray still answering, Quit.
+# the links handed to the desktop's opener (a file: link refused), the About box with the tray still answering, Quit.
 # usage: tray_xembed_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
@@ -22,9 +22,10 @@ SH
 chmod +x "$work/bin/xdg-open"
 
 link1='http://127.0.0.1:9/forum?a=1&b=2;x=$(id)'
+link2='file:///usr/share/applications/ombrivo.desktop'
 cp "$ombrivo" "$work/ombrivo"
-printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLink1=%s\n' \
-  "$(cat "$work/port1")" "$(cat "$work/port2")" "$link1" >"$work/server.ini"
+printf '[Server]\nTitle=R&D_1\nPort1=%s\nPort2=%s\nLink1=%s\nLink2=%s\n' \
+  "$(cat "$work/port1")" "$(cat "$work/port2")" "$link1" "$link2" >"$work/server.ini"
 # No timed polls: every connection comes from the first poll or from what the test does.
 printf '[Options]\nTimeout=300\nRefresh=0\n' >"$work/options.ini"
 
@@ -136,6 +137,13 @@ wait_until 5 test -s "$work/opened"
 check "Link1 opened as one argument, as read ($(tr "\n" "|" <"$work/opened"))" test "$(cat "$work/opened" 2>/dev/null)" = "1
 $link1"
 rm -f "$work/opened"
+# A link that is no web page: nothing is opened, one line says why.
+menu Down Down Down Down Down Right Down Return
+wait_until 5 grep -q "is not opened" "$work/ombrivo.log"
+sleep 0.5
+check "Link2 ($link2) opens nothing ($(tr "\n" "|" <"$work/opened" 2>/dev/null))" test ! -e "$work/opened"
+check "... and says so in one line ($(grep "$link2" "$work/ombrivo.log"))" test "$(grep -c "$link2" "$work/ombrivo.log")" = 1 -a \
+  "$(grep "$link2" "$work/ombrivo.log")" = "ombrivo: the link \"$link2\" is not opened: only http:, https: and mailto: links are opened"
 menu Down Down Down Down Down Right
 sleep 0.4
 import -window root "$out/e2e-tray-menu.png" 2>/dev/null

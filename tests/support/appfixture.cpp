@@ -19,8 +19,9 @@ namespace {
 class FakeSound final : public platform::SoundBackend {
  public:
   explicit FakeSound(std::shared_ptr<SoundLog> log) : log_(std::move(log)) {}
-  void Open(const std::string& file) override {
-    if (!log_->openError.empty()) throw platform::Error(log_->openError);
+  void Open(const std::string& file, const platform::SoundFailureReport& /*report*/) override {
+    if (!log_->openError.empty())
+      throw platform::SoundError(log_->openError, log_->openErrorOfDevice);
     log_->calls.push_back("open " + file);
   }
   void Play() override { log_->calls.push_back("play"); }

@@ -14,7 +14,8 @@ namespace testsupport {
 // What the fake sound device was asked to do, in order: "open <file>", "play", "close".
 struct SoundLog {
   std::vector<std::string> calls;
-  std::string openError;  // when not empty, Open fails with this message
+  std::string openError;           // when not empty, Open fails with this message
+  bool openErrorOfDevice = false;  // ... as a failure of the sound system, not of the file
   int Plays() const;
 };
 

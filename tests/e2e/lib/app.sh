@@ -53,12 +53,16 @@ refused_port() {
   wait_until 5 test -s "$work/refused.port" && refused=$(cat "$work/refused.port")
 }
 
-# program_dbusmenu TITLE LINK1 LINK2: the program's menu as `tray_tool menu` prints it, with
-# the three captions from server.ini as DBusMenu should carry them.
+# program_dbusmenu TITLE LINK1 LINK2 [SHOW HIDE REFRESH LINKS OPTIONS ABOUT QUIT]: the
+# program's menu as `tray_tool menu` prints it, with the three captions from server.ini as
+# DBusMenu should carry them, and the program's own captions (English unless given).
 program_dbusmenu() {
   local e='|standard|icon' s='|separator|'
-  printf '%s\n' "$1$e" "$s" "Show$e" "Hide$e" "$s" "Refresh$e" "Links$e" "  $2$e" "  $3$e" "  $s" \
-    "  Devo rur Uzozade$e" "$s" "Options$e" "About$e" "$s" "Quit$e"
+  local own=("${@:4}")
+  [ ${#own[@]} -eq 7 ] || own=(Show Hide Refresh Links Options About Quit)
+  printf '%s\n' "$1$e" "$s" "${own[0]}$e" "${own[1]}$e" "$s" "${own[2]}$e" "${own[3]}$e" \
+    "  $2$e" "  $3$e" "  $s" "  Devo rur Uzozade$e" "$s" "${own[4]}$e" "${own[5]}$e" "$s" \
+    "${own[6]}$e"
 }
 
 # begin_portable_test OMBRIVO: begin_test for a test of the program without a display: a copy

@@ -1,6 +1,6 @@
 # The program's windows and menus on an X desktop, seen with xprop and xwininfo and used with
-# xdotool: the status window and the task bar's view of it, the icon in trayer, and the tray
-# menu opened on the icon or, with no tray, on the window.
+# xdotool: the status window and the task bar's view of it, the icon in trayer, the tray menu
+# opened on the icon or, with no tray, on the window, and windows by their titles (boxes).
 
 # status_window [--all] [--mapped] [--pid PID]: the id of the program's status window (named
 # "Ombrivo", 120x46: not Qt's 1x1 client leader of the same name), or with --all the ids of
@@ -116,3 +116,25 @@ open_window_menu() { open_menu_at $(window_point "$1") "the menu on the window";
 choose_from_window_menu() { choose_from_program_menu open_window_menu "$@"; }
 # restore_window WIN: opens an iconified window as a task bar does (_NET_ACTIVE_WINDOW).
 restore_window() { xdotool windowactivate "$1" 2>/dev/null; wait_until 5 normal "$1"; }
+
+# --- windows by their titles ---------------------------------------------------------------------
+# title_of WIN: the X11 title of a window, its _NET_WM_NAME. window_of PID TITLE: the first
+# window of process PID whose title is exactly TITLE; dialog_of PID TITLE: the same among its
+# dialog windows (a box, the options dialog), since the status window has a title too.
+title_of() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+window_of() {
+  local w
+  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
+    [ "$(title_of "$w")" = "$2" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+dialog_of() {
+  local w
+  for w in $(xdotool search --pid "$1" --name "^$2\$" 2>/dev/null); do
+    [ "$(title_of "$w")" = "$2" ] &&
+      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}

@@ -68,3 +68,39 @@ stop_sni_host() {
   end_pids "${SNI_PIDS[@]}"
   SNI_PIDS=()
 }
+
+# The panel's view of the program's item, used with the mouse. sni_item_window: the window of
+# the panel's tray plugin (wrapper-2.0) that draws the item's icon; on_sni_item puts the mouse on
+# it. sni_host_menu_shown: a menu the host draws is open (a visible window 150 to 700 high).
+sni_item_window() {
+  xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0"/ {print $1}' | while read -r w; do
+    xwininfo -id "$w" | grep -q IsViewable && echo "$w"; done | tail -n 1
+}
+on_sni_item() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$(sni_item_window)")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+sni_host_menu_shown() {
+  xdotool search --onlyvisible --class . 2>/dev/null | while read -r w; do
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"
+    [ "${HEIGHT:-0}" -ge 150 ] && [ "${HEIGHT:-0}" -lt 700 ] && echo "$w"; done | grep -q .
+}
+# read_sni_host_menu FILE KEY...: opens the menu the host draws with a right click on the item
+# and reads it out over AT-SPI (start_sni_host --a11y) into FILE as the keys go through it
+# (read_out_keys). The host draws it as a GTK menu in the process of its tray plugin
+# (wrapper-2.0), which puts it on the accessibility bus; the panel takes the plugin's objects
+# into its own tree in some runs only, so the menu is read as the plugin's. The menu stays open.
+read_sni_host_menu() {
+  local file=$1 a11y=(/usr/bin/python3 "$OMBRIVO_ROOT/tests/e2e/a11y_tool.py")
+  shift
+  wait_until 10 "${a11y[@]}" tree wrapper-2.0
+  "${a11y[@]}" focus wrapper-2.0 20 >"$file" &
+  pids+=($!)
+  wait_until 10 grep -q listening "$file"
+  on_sni_item
+  click_until 3 sni_host_menu_shown
+  sleep 0.3
+  read_out_keys "$file" "$@"
+}

@@ -67,16 +67,50 @@ class LifecycleTest : public QObject {
     QVERIFY(frmMain->MP.FileName.empty());
   }
 
+  // A sound that cannot be opened is reported at start-up, which then goes on. When the sound
+  // system is missing the box says how to stop it, and a later change to online says nothing;
+  // when the file is at fault, that change says the device is not open. With the sound off
+  // nothing is opened and nothing is said.
+  void soundOpenFailureIsReportedAndStartUpGoesOn_data() {
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<bool>("soundOn");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("atOnline");  // the box when endpoint 1 comes online
+    const QString notWave = "Could not find RIFF or WAVE identifiers (not a Waveform file)";
+    const QString noServer = "Could not setup connection to PulseAudio";
+    QTest::newRow("the file") << false << true << notWave << "No MCI device open.";
+    QTest::newRow("no sound system")
+        << true << true
+        << noServer + ".\nTo stop this message, untick \"Play Sound when Online\" in Options."
+        << QString();
+    QTest::newRow("no sound system, sound off") << true << false << QString() << QString();
+  }
   void soundOpenFailureIsReportedAndStartUpGoesOn() {
+    QFETCH(bool, device);
+    QFETCH(bool, soundOn);
+    QFETCH(QString, box);
+    QFETCH(QString, atOnline);
     fx_->Write("online.wav", "junk");
-    fx_->sound->openError = "Could not find RIFF or WAVE identifiers (not a Waveform file)";
+    fx_->Write("options.ini", soundOn ? "[Options]\nSound=1\n" : "[Options]\nSound=0\n");
+    fx_->sound->openError = device
+                                ? "Could not setup connection to PulseAudio"
+                                : "Could not find RIFF or WAVE identifiers (not a Waveform file)";
+    fx_->sound->openErrorOfDevice = device;
     fx_->Start();
-    QCOMPARE(fx_->boxes.size(), size_t{1});
-    QCOMPARE(fx_->boxes[0].text, QString::fromStdString(fx_->sound->openError));
-    QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
+    QStringList boxes;
+    for (const auto& b : fx_->boxes) boxes << b.text;
+    QCOMPARE(boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    if (!fx_->boxes.empty()) QCOMPARE(fx_->boxes[0].caption, "Ombrivo");
     QVERIFY(!frmMain->MP.IsOpen());
     QCOMPARE(frmMain->MP.FileName, fx_->Path("online.wav"));
     QCOMPARE(frmMain->pos(), kCorner);
+
+    FirstRun = false;
+    Application::Guard([] { frmMain->TimerTimer(nullptr); });  // endpoint 1 comes online
+    boxes.clear();
+    for (const auto& b : fx_->boxes) boxes << b.text;
+    if (!box.isEmpty()) boxes.removeFirst();
+    QCOMPARE(boxes, atOnline.isEmpty() ? QStringList() : QStringList{atOnline});
   }
 
   void firstActivationPollsOnceAndHidesTaskbarEntry() {

@@ -426,6 +426,60 @@ class OptionsTest : public QObject {
     QVERIFY(fx_->boxes.empty());
   }
 
+  // The sound off at start-up is opened when OK turns it on, once; a failure then is shown in
+  // one box (with how to stop it when the sound system is missing), and the sound due later
+  // says nothing more. A sound file that was not there at start-up is not opened.
+  void turningSoundOnOpensIt_data() {
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QString>("failure");  // of the device; empty: none
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("opens") << true << QString() << QStringList{"open", "play"} << QStringList();
+    QTest::newRow("no sound system")
+        << true << "Could not setup connection to PulseAudio" << QStringList()
+        << QStringList{
+               "Could not setup connection to PulseAudio.\nTo stop this message, untick "
+               "\"Play Sound when Online\" in Options."};
+    QTest::newRow("no file at start-up")
+        << false << QString() << QStringList() << QStringList{"No MCI device open."};
+  }
+  void turningSoundOnOpensIt() {
+    QFETCH(bool, file);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, boxes);
+    fx_->WriteServerIni(server_->Port(), server_->Port());
+    fx_->Write("options.ini", "[Options]\nSound=0\n");
+    if (file) fx_->Write("online.wav", "RIFF");
+    fx_->sound->openError = failure.toStdString();
+    fx_->sound->openErrorOfDevice = true;
+    fx_->Start();
+    QVERIFY(fx_->sound->calls.empty());
+    if (!file) fx_->Write("online.wav", "RIFF");  // appears after start-up
+    auto setSound = [](bool on) {
+      OpenOptions();
+      if (frmOptions->pscb->isChecked() != on) QTest::mouseClick(frmOptions->pscb, Qt::LeftButton);
+      QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
+      QCOMPARE(PlaySound, on);
+    };
+    setSound(true);
+    setSound(true);  // on already: nothing more
+    FirstRun = false;
+    // Endpoint 1 comes online: the sound is due.
+    platform::Application::Guard([] { frmMain->TimerTimer(nullptr); });
+    QStringList seen;
+    for (const auto& c : fx_->sound->calls) seen << QString::fromStdString(c.substr(0, 4));
+    QCOMPARE(seen, calls);
+    QStringList shown;
+    for (const auto& b : fx_->boxes) shown << b.text;
+    QCOMPARE(shown, boxes);
+    if (!failure.isEmpty()) {  // turned off and on again: tried again
+      setSound(false);
+      setSound(true);
+      QCOMPARE(fx_->boxes.size(), size_t{2});
+    }
+  }
+
   // Ending the program while the dialog is shown saves the values in force, not the edits.
   void endWhileShownLosesUnconfirmedEdits() {
     fx_->Start();

@@ -10,10 +10,14 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include "app/frmmain.h"
 #include "app/globals.h"
@@ -67,6 +71,30 @@ class Opener {
  private:
   QTemporaryDir dir_;
   QByteArray path_;
+};
+
+// What this process writes to standard error while it lives (fd 2 goes to a file meanwhile).
+class StandardError {
+ public:
+  StandardError() : saved_(::dup(STDERR_FILENO)) {
+    QVERIFY(file_.open());
+    std::fflush(stderr);
+    ::dup2(file_.handle(), STDERR_FILENO);
+  }
+  ~StandardError() {
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QString Text() {
+    std::fflush(stderr);
+    file_.seek(0);
+    return QString::fromUtf8(file_.readAll());
+  }
+
+ private:
+  QTemporaryFile file_;
+  int saved_;
 };
 
 QList<QMessageBox*> Boxes() {
@@ -331,13 +359,16 @@ class TrayTest : public QObject {
     QCOMPARE(frmMain->iLink2->text(), "Link #2");
   }
 
-  // Each link goes to the desktop's opener as read, as its one argument, after the menu has
-  // closed; only a blank becomes "%20".
+  // A web page or a mail address goes to the desktop's opener as read, as its one argument,
+  // after the menu has closed; only a blank becomes "%20". Any other link opens nothing and
+  // says why in one line on standard error.
   void links_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QString>("why");  // the end of the line on standard error
     const auto as_is = [](const char* link) {
-      QTest::newRow(link) << QString::fromUtf8(link) << QStringList{QString::fromUtf8(link)};
+      QTest::newRow(link) << QString::fromUtf8(link) << QStringList{QString::fromUtf8(link)}
+                          << QString();
     };
     as_is("https://forum.example.test/index.php?t=1&u=%20x#top");
     as_is("http://127.0.0.1:8080/");
@@ -346,31 +377,75 @@ class TrayTest : public QObject {
     as_is("http://x.test/%zz%4");                       // a bad escape stays
     as_is("http://x.test/;touch${IFS}x;$(id)`id`&&y");  // no shell sees it
     as_is("http://x.test/\xc3\xa9t\xc3\xa9");           // UTF-8 as it is
+    as_is("HTTPS://x.test/");                           // a scheme in any letter case
     as_is("mailto:someone@example.test");
-    QTest::newRow("blanks") << "http://x.test/a b  c" << QStringList{"http://x.test/a%20b%20%20c"};
-    for (const char* none : {"", "www.example.test", "-http://x.test/", "--help", "http:",
-                             "1http://x.test/", "/etc/passwd", "://x.test/", "ht tp://x.test/"})
-      QTest::newRow(none[0] == 0 ? "empty" : none) << QString::fromUtf8(none) << QStringList{};
+    as_is("mailto:someone@example.test?subject=Attach%20this&body=attach");
+    QTest::newRow("blanks") << "http://x.test/a b  c" << QStringList{"http://x.test/a%20b%20%20c"}
+                            << QString();
+    const QString notAWebPage = "only http:, https: and mailto: links are opened";
+    for (const char* local :
+         {"file:///home/me/Downloads/server.desktop", "FILE:/etc/passwd", "smb://host/share",
+          "javascript:alert(1)", "ftp://x.test/", "x-unknown:thing", "data:text/html,<b>x</b>"})
+      QTest::newRow(local) << QString::fromUtf8(local) << QStringList{} << notAWebPage;
+    const QString noScheme = "it has no scheme (such as https:)";
+    const QString dash = "it begins with \"-\"";
+    const QString attach = "it asks for a file to be attached";
+    const QList<std::pair<const char*, QString>> refused = {
+        {"", "it is empty"},
+        {"www.example.test", noScheme},
+        {"-http://x.test/", dash},
+        {"--help", dash},
+        {"http:", "it has nothing after its scheme"},
+        {"1http://x.test/", noScheme},
+        {"/etc/passwd", noScheme},
+        {"://x.test/", noScheme},
+        {"ht tp://x.test/", noScheme},
+        {"mailto:a@x.test?attach=/home/me/.ssh/id_rsa", attach},
+        {"mailto:?subject=x&Attachment=~/.gnupg", attach},
+        {"mailto:a@x.test?%61ttach=file:///etc/shadow", attach},
+    };
+    for (const auto& [link, why] : refused)
+      QTest::newRow(link[0] == 0 ? "empty" : link)
+          << QString::fromUtf8(link) << QStringList{} << why;
   }
   void links() {
     QFETCH(QString, link);
     QFETCH(QStringList, opened);
+    QFETCH(QString, why);
     fx_->WriteServerIni(server_->Port(), server_->Port(),
                         "Link1=" + link.toStdString() + "\nLink2=http://two.test/r\n");
     fx_->Start();
+    StandardError err;
     frmMain->iLink1->trigger();
     if (opened.isEmpty()) {
       QTest::qWait(kSpawnMs);
       QCOMPARE(opener_->Opened(), opened);
+      QCOMPARE(err.Text(), "ombrivo: the link \"" + link + "\" is not opened: " + why + "\n");
     } else {
       // Not from inside the menu: no event is handled while sleeping, so only an opener that
       // the trigger itself started could have written.
       QTest::qSleep(kSpawnMs);
       QVERIFY(opener_->Opened().isEmpty());
       QTRY_COMPARE(opener_->Opened(), opened);
+      QCOMPARE(err.Text(), QString());
     }
     frmMain->iLink2->trigger();
     QTRY_COMPARE(opener_->Opened(), opened + QStringList{"http://two.test/r"});
+  }
+
+  // A refused link's control characters are shown as escapes, not sent to the terminal.
+  void refusedLinkIsShownPrintable() {
+    fx_->WriteServerIni(server_->Port(), server_->Port(),
+                        "Link1=file:///x\x1b]0;title\x07\x7f\tz\n");
+    fx_->Start();
+    StandardError err;
+    frmMain->iLink1->trigger();
+    QTRY_COMPARE(err.Text(),
+                 QStringLiteral("ombrivo: the link \"file:///x\\x1B]0;title\\x07\\x7F\\x09z\" "
+                                "is not opened: only http:, https: and mailto: links "
+                                "are opened\n"));
+    QTest::qWait(kSpawnMs);
+    QVERIFY(opener_->Opened().isEmpty());
   }
 
   void downloadPage() {

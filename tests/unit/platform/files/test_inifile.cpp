@@ -11,6 +11,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -173,6 +174,8 @@ class TestIniFile : public QObject {
   void writeWhereNoRenameCan_data();
   void writeWhereNoRenameCan();
   void failedRewriteInPlaceKeepsTheOldText();
+  void failedSyncIsAFailure_data();
+  void failedSyncIsAFailure();
   void symbolicLinkIsFollowed();
   void linkToNothingCreatesTheFile_data();
   void linkToNothingCreatesTheFile();
@@ -456,10 +459,9 @@ void TestIniFile::nonRegularFiles() {
 void TestIniFile::newFileHasTheFourOptions() {
   Folder folder;
   IniFile ini(folder.File());
-  ini.WriteInteger("Options", "Timeout", 3000);
-  ini.WriteInteger("Options", "Refresh", 30);
-  ini.WriteBool("Options", "Transparent", true);
-  ini.WriteBool("Options", "Sound", true);
+  const IniFile::Value four[] = {
+      {"Timeout", "3000"}, {"Refresh", "30"}, {"Transparent", "1"}, {"Sound", "1"}};
+  ini.WriteValues("Options", four);
   QCOMPARE(folder.Read(),
            QByteArray("[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n"));
   QCOMPARE(ModeOf(folder.File()) & 07777, 0666 & ~CurrentUmask());
@@ -667,6 +669,11 @@ void TestIniFile::writeKeepsTheFileEncoding() {
   QCOMPARE(ini.ReadInteger("Options", "Timeout", 0), 2);
   QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteString("Options", "Name", Std(refused)));
   QCOMPARE(folder.Read(), after);
+  // In one write with others, it refuses them all: none is written.
+  const std::string bad = Std(refused);
+  const IniFile::Value values[] = {{"Timeout", "3"}, {"Name", bad}, {"Sound", "1"}};
+  QVERIFY_THROWS_EXCEPTION(platform::Error, ini.WriteValues("Options", values));
+  QCOMPARE(folder.Read(), after);
   QCOMPARE(folder.Listing(), QStringList{QStringLiteral("options.ini")});
 }
 
@@ -682,10 +689,9 @@ void TestIniFile::writeWhereNoRenameCan_data() {
 void TestIniFile::writeWhereNoRenameCan() {
   QFETCH(QString, kind);
   Folder folder;
-  const QByteArray old =
-      "; a long comment that the new text is shorter than\n[Options]\nTimeout=1\n";
-  const QByteArray expected =
-      "; a long comment that the new text is shorter than\n[Options]\nTimeout=2\n";
+  // The new text is shorter: what is left of the old one past its end is cut off.
+  const QByteArray old = "; by hand\n[Options]\nTimeout=1000\nRefresh=600\n; last line\n";
+  const QByteArray expected = "; by hand\n[Options]\nTimeout=2\nRefresh=5\n; last line\n";
   const std::string name = folder.File();
   std::string written = name;  // the file whose bytes the write must change
   const bool root = ::geteuid() == 0;
@@ -724,7 +730,8 @@ void TestIniFile::writeWhereNoRenameCan() {
         return kNoNamespace;
     }
     try {
-      IniFile(name).WriteInteger("Options", "Timeout", 2);
+      const IniFile::Value values[] = {{"Timeout", "2"}, {"Refresh", "5"}};
+      IniFile(name).WriteValues("Options", values);
     } catch (const platform::Error& e) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
@@ -757,19 +764,55 @@ void TestIniFile::writeWhereNoRenameCan() {
   QCOMPARE(folder.Listing(), expectedListing);
 }
 
-// From here on, write(2) to any file but the standard ones fails with EIO.
-bool FailWritesToFiles() {
+// From here on, the system call `nr` fails with EIO, for descriptors above `lowestFd` (write(2)
+// to any file but the standard ones; fsync(2) on any).
+bool FailCalls(unsigned nr, unsigned lowestFd = 0) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 2, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, lowestFd, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A write whose data cannot be synced to the disk fails, however it writes (replacing the file,
+// or in place where the file has a second name): the data might be lost at a power cut. A
+// replacement then leaves the old file and nothing beside it.
+void TestIniFile::failedSyncIsAFailure_data() {
+  QTest::addColumn<bool>("inPlace");
+  QTest::newRow("replaced") << false;
+  QTest::newRow("rewritten in place") << true;
+}
+
+void TestIniFile::failedSyncIsAFailure() {
+  QFETCH(bool, inPlace);
+  Folder folder;
+  const QByteArray old = "[Options]\nTimeout=1000\n";
+  folder.Write(old);
+  if (inPlace)
+    QVERIFY(::link(folder.File().c_str(), folder.File(QStringLiteral("other.ini")).c_str()) == 0);
+  const QStringList listing = folder.Listing();
+  const std::string name = folder.File();
+
+  const int status = RunInChild([&] {
+    if (!FailCalls(SYS_fsync)) return 2;
+    try {
+      IniFile(name).WriteInteger("Options", "Timeout", 2);
+    } catch (const platform::Error& e) {
+      return std::string(e.what()).find("Input/output error") != std::string::npos ? 0 : 3;
+    }
+    return 1;
+  });
+
+  QVERIFY2(WIFEXITED(status), "the writer did not end normally");
+  QCOMPARE(WEXITSTATUS(status), 0);  // 1: no failure told; 2: no seccomp here; 3: another one
+  QCOMPARE(folder.Listing(), listing);
+  if (!inPlace) QCOMPARE(folder.Read(), old);
 }
 
 // A rewrite in place (the file has a second name) whose write fails once the room for the longer
@@ -782,7 +825,7 @@ void TestIniFile::failedRewriteInPlaceKeepsTheOldText() {
   const std::string name = folder.File();
 
   const int status = RunInChild([&] {
-    if (!FailWritesToFiles()) return 2;
+    if (!FailCalls(SYS_write, 3)) return 2;
     try {
       IniFile(name).WriteString("Options", "Timeout", std::string(300, '7'));
     } catch (const platform::Error&) {
@@ -904,18 +947,14 @@ void TestIniFile::groupIsKeptForAMember() {
   QCOMPARE(folder.Read(), QByteArray("[Options]\nTimeout=2\n"));
 }
 
-// What a write killed half-way leaves is removed by a later write once it is a minute old;
-// a younger one may belong to another instance's write under way and stays, and so does
-// everything not named as our temporary files are.
+// What a write killed half-way leaves is removed by the next write, however young; one that a
+// write under way holds (its lock, here taken by this process) stays, and so does everything
+// not named as our temporary files are.
 void TestIniFile::staleTemporaryFilesAreRemoved() {
   Folder folder;
   folder.Write("[Options]\nTimeout=1\n");
-  const auto age = [&](const QString& entry, time_t seconds) {
-    const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
-    QVERIFY(::utimensat(AT_FDCWD, folder.File(entry).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0);
-  };
   const QStringList stale = {".options.ini.aB3xY9", ".options.ini.000000"};
-  const QStringList kept = {".options.ini.young1", ".options.ini.abc",   ".options.ini.abcdefg",
+  const QStringList kept = {".options.ini.busy12", ".options.ini.abc",   ".options.ini.abcdefg",
                             ".server.ini.aB3xY9",  "options.ini.aB3xY9", ".options.ini.dir123",
                             ".options.ini.link12"};
   for (const QString& entry : stale + kept) {
@@ -926,11 +965,14 @@ void TestIniFile::staleTemporaryFilesAreRemoved() {
     } else {
       folder.Write("partial", entry);
     }
-    if (entry != ".options.ini.young1") age(entry, 120);
   }
-  age(".options.ini.young1", 30);
+  const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  QVERIFY(::utimensat(AT_FDCWD, folder.File(stale[0]).c_str(), old, 0) == 0);
+  const int busy = ::open(folder.File(QStringLiteral(".options.ini.busy12")).c_str(), O_RDONLY);
+  QVERIFY(busy >= 0 && ::flock(busy, LOCK_EX) == 0);
 
   IniFile(folder.File()).WriteInteger("Options", "Timeout", 2);
+  ::close(busy);
   QStringList expected = kept + QStringList{"options.ini"};
   expected.sort();
   QCOMPARE(folder.Listing(), expected);

@@ -1,6 +1,8 @@
 // The local socket later starts reach the running copy on: what a new listener may replace at
-// its path, which file it removes at the end, and requests made before the event loop runs.
+// its path, which file it removes at the end, requests made before the event loop runs, and
+// connections that send nothing.
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,10 +11,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/session/instancelock.h"
 #include "platform/session/localserver.h"
@@ -43,6 +48,32 @@ bool Waiting(const LocalListener& listener) {
   return fd >= 0;
 }
 
+// A connection of a client to the socket at `path` that sends nothing (non-blocking: a full
+// backlog fails it with EAGAIN).
+class Connection {
+ public:
+  explicit Connection(const std::string& path)
+      : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      error_ = errno;
+  }
+  ~Connection() { ::close(fd_); }
+  bool Ok() const { return error_ == 0; }
+  int Error() const { return error_; }
+  // True once the other end has closed it.
+  bool Closed() const {
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
 std::string Content(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream out;
@@ -63,6 +94,8 @@ class TestLocalServer : public QObject {
     QTest::newRow("nothing") << "nothing" << true;
     QTest::newRow("a socket its program left") << "left" << true;
     QTest::newRow("another copy's live socket") << "live" << false;
+    // Busy: it takes no more connections for now (a connection attempt is not refused).
+    QTest::newRow("a live socket with a full backlog") << "full" << false;
     QTest::newRow("a file") << "file" << false;
   }
   void listenReplacesOnlyAnAbandonedSocket() {
@@ -71,15 +104,24 @@ class TestLocalServer : public QObject {
     const QTemporaryDir dir;
     const std::string path = dir.filePath("s").toStdString();
     LocalListener other;
+    std::vector<std::unique_ptr<Connection>> backlog;
     if (there == "left") LeaveSocket(path);
-    if (there == "live") QVERIFY((other = LocalListener::Listen(path)).Ok());
+    if (there == "live" || there == "full") QVERIFY((other = LocalListener::Listen(path)).Ok());
+    if (there == "full") {
+      while (backlog.size() < 1000 &&
+             backlog.emplace_back(std::make_unique<Connection>(path))->Ok()) {
+      }
+      QVERIFY2(!backlog.back()->Ok() && backlog.back()->Error() == EAGAIN, "no full backlog");
+    }
     if (there == "file") std::ofstream(path) << "mine";
 
     const LocalListener listener = LocalListener::Listen(path);
     QCOMPARE(listener.Ok(), listens);
-    QVERIFY(platform::SendToLocalSocket(path, "show\n") == (listens || there == "live"));
+    if (!listens) QCOMPARE(listener.Error(), EADDRINUSE);
+    if (there == "full") QVERIFY(Waiting(other));  // room for one more
+    QVERIFY(platform::SendToLocalSocket(path, "show\n") == (listens || there != "file"));
     if (listens) QVERIFY(Waiting(listener));
-    if (there == "live") QVERIFY(Waiting(other));
+    if (there == "live" || there == "full") QVERIFY(Waiting(other));
     if (there == "file") QCOMPARE(Content(path), std::string("mine"));
   }
 
@@ -97,6 +139,34 @@ class TestLocalServer : public QObject {
     QVERIFY(platform::SendToLocalSocket(path, "show\n"));
     second.reset();
     QVERIFY(!IsSocket(path));
+  }
+
+  // Connections that send nothing never keep a later start out: its request is read as it
+  // comes, beside eight idle ones or more, and the idle ones are dropped after two seconds.
+  void idleConnectionsAreDropped() {
+    const QTemporaryDir dir;
+    const std::string path = dir.filePath("s").toStdString();
+    platform::LocalServer server;
+    QList<QByteArray> got;
+    server.OnMessage = [&](const QByteArray& message) { got << message; };
+    QVERIFY(server.Listen(LocalListener::Listen(path)));
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < 12; ++i) {
+      idle.push_back(std::make_unique<Connection>(path));
+      QVERIFY(idle.back()->Ok());
+    }
+    QTest::qWait(100);  // all taken
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(platform::SendToLocalSocket(path, "show\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, QList<QByteArray>{"show"}, 1000);
+    QVERIFY2(timer.elapsed() < 1000, "the request waited for the idle connections");
+    const auto allClosed = [&] {
+      return std::all_of(idle.begin(), idle.end(), [](const auto& c) { return c->Closed(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(), 4000);
+    QVERIFY(platform::SendToLocalSocket(path, "show\n"));
+    QTRY_COMPARE(got.size(), 2);
   }
 
   // Requests sent between the listener and the server (the start-up) wait and are read.

@@ -59,13 +59,27 @@ QString ErrorOf(const std::function<void()>& f) {
   return {};
 }
 
+// Whether Open's failure is the sound system's (SoundError::Device); false when it succeeds.
+bool DeviceFailure(platform::MediaPlayer& mp) {
+  try {
+    mp.Open();
+  } catch (const platform::SoundError& e) {
+    return e.Device();
+  }
+  return false;
+}
+
 }  // namespace
 
 class MediaPlayerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() { qputenv("SDL_AUDIODRIVER", "dummy"); }
+  void init() {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    // No sound server of this machine's is reached.
+    qputenv("PULSE_SERVER", QByteArray("unix:") + dir_.filePath("no-server").toLocal8Bit());
+  }
 
   void playWithoutOpenDevice() {
     platform::MediaPlayer mp;
@@ -88,23 +102,47 @@ class MediaPlayerTest : public QObject {
     mp.FileName = path;
     const QString error = ErrorOf([&] { mp.Open(); });
     QVERIFY(!error.isEmpty());
+    QVERIFY(!DeviceFailure(mp));  // the file's
     QVERIFY(!mp.IsOpen());
     QCOMPARE(ErrorOf([&] { mp.Play(); }), "No MCI device open");
   }
 
-  void noAudioDriver() {
-    qputenv("SDL_AUDIODRIVER", "no-such-driver");
-    WriteWav(dir_.filePath("a.wav").toStdString(), 100);
+  // No sound system to play on: a failure of the device, whatever the file, after which the
+  // player stays silent (the failure was reported once) instead of failing at every sound due.
+  void noSoundSystem_data() {
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<bool>("wave");
+    for (const bool wave : {true, false}) {
+      const char* file = wave ? "a wave file" : "not a wave file";
+      QTest::addRow("no such driver, %s", file) << QByteArray("no-such-driver") << wave;
+      QTest::addRow("no PulseAudio server, %s", file) << QByteArray("pulseaudio") << wave;
+    }
+  }
+  void noSoundSystem() {
+    QFETCH(QByteArray, driver);
+    QFETCH(bool, wave);
+    qputenv("SDL_AUDIODRIVER", driver);
+    if (wave)
+      WriteWav(dir_.filePath("a.wav").toStdString(), 100);
+    else
+      std::ofstream(dir_.filePath("a.wav").toStdString(), std::ios::binary) << "hello";
     platform::MediaPlayer mp;
     mp.FileName = dir_.filePath("a.wav").toStdString();
     QVERIFY(!ErrorOf([&] { mp.Open(); }).isEmpty());
+    QVERIFY(DeviceFailure(mp));
     QVERIFY(!mp.IsOpen());
+    QVERIFY(mp.NoSoundSystem());
+    QCOMPARE(ErrorOf([&] { mp.Play(); }), QString());
+    mp.Close();
+    QCOMPARE(ErrorOf([&] { mp.Play(); }), QString());
   }
 
   // The program's own sound is prepared once start-up is over, or at a Play that comes first.
-  // Opening and playing return at once; a failure is then shown once in the standard error box
-  // with the text an immediate open throws, and while that box is open a sound due is not
-  // reported again. The player is closed after a failure, and a sound that worked plays.
+  // Opening and playing return at once; a failure is then reported once, with the text and
+  // kind an immediate open throws, and while its box is open a sound due is not reported
+  // again. The player is closed after a failure; after a failure of the file a sound due says
+  // so, after one of the sound system it stays silent. A sound that worked plays, also through
+  // the next of SDL's drivers when there is no PulseAudio server.
   void preparationAfterStartUpReportsTheSame_data() {
     QTest::addColumn<QByteArray>("content");  // empty: no file at all
     QTest::addColumn<QByteArray>("driver");
@@ -112,6 +150,8 @@ class MediaPlayerTest : public QObject {
     for (const bool playFirst : {false, true}) {
       const char* when = playFirst ? "play first" : "after start-up";
       QTest::addRow("playable, %s", when) << QByteArray("wav") << QByteArray("disk") << playFirst;
+      QTest::addRow("no PulseAudio server, next driver, %s", when)
+          << QByteArray("wav") << QByteArray("pulseaudio,disk") << playFirst;
       QTest::addRow("not a wave file, %s", when)
           << QByteArray("hello, this is text") << QByteArray("dummy") << playFirst;
       QTest::addRow("missing file, %s", when) << QByteArray() << QByteArray("dummy") << playFirst;
@@ -134,19 +174,28 @@ class MediaPlayerTest : public QObject {
     qputenv("SDL_AUDIODRIVER", driver);
     qputenv("SDL_DISKAUDIOFILE", sink.toLocal8Bit());
     qputenv("SDL_DISKAUDIODELAY", "0");
+    bool deviceHere = false;
     const QString here = [&] {
       platform::MediaPlayer mp;
       mp.FileName = path;
+      deviceHere = DeviceFailure(mp);
       return ErrorOf([&] { mp.Open(); });
     }();
-    QCOMPARE(here.isEmpty(), content == "wav" && driver == "disk");
+    QCOMPARE(here.isEmpty(), content == "wav" && driver.endsWith("disk"));
+    QCOMPARE(deviceHere, driver == "no-such-driver");
     QFile::remove(sink);
 
     platform::Application::ResetForTesting();
     platform::PrepareSdlSoundAfterStartUp(path);
+    const auto forget = qScopeGuard([] { platform::PrepareSdlSoundAfterStartUp({}); });
     platform::MediaPlayer mp;
     QStringList boxes;
     QStringList duringBox;  // what a sound due while the box is open reports
+    QList<bool> reportedDevice;
+    mp.OnFailure = [&](const platform::SoundError& e) {
+      reportedDevice << e.Device();
+      platform::Application::ShowException(e);
+    };
     platform::Application::SetMessageBoxHook([&](const platform::MessageBoxRequest& box) {
       boxes << box.text;
       duringBox << ErrorOf([&] { mp.Play(); });
@@ -161,12 +210,14 @@ class MediaPlayerTest : public QObject {
     } else {
       QTRY_COMPARE(boxes, QStringList{platform::Application::ErrorBoxText(here.toStdString())});
       QCOMPARE(duringBox, QStringList{QString()});
+      QCOMPARE(reportedDevice, QList<bool>{deviceHere});
     }
     QTest::qWait(100);  // nothing more is reported
     QCOMPARE(boxes.size(), here.isEmpty() ? 0 : 1);
     QCOMPARE(mp.IsOpen(), here.isEmpty());
+    QCOMPARE(mp.NoSoundSystem(), deviceHere);
     QCOMPARE(ErrorOf([&] { mp.Play(); }),
-             here.isEmpty() ? QString() : QString("No MCI device open"));
+             here.isEmpty() || deviceHere ? QString() : QString("No MCI device open"));
     mp.Close();
     platform::Application::SetMessageBoxHook({});
     platform::Application::ResetForTesting();
@@ -255,7 +306,6 @@ class MediaPlayerTest : public QObject {
     QVERIFY(boxes.isEmpty());
     platform::Application::SetMessageBoxHook({});
     platform::Application::ResetForTesting();
-    qunsetenv("PULSE_SERVER");
   }
 
  private:

@@ -1,0 +1,362 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>cannot read %1: %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is a file, %2 why it cannot be read.</extracomment>
+        <translation>impossible de lire %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <extracomment>Between the last two folders of a list (&quot;/a, /b or /c&quot;).</extracomment>
+        <translation> ou </translation>
+    </message>
+    <message>
+        <source>no %1 in %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is the file&apos;s name (server.ini), %2 the folders where it was looked for.</extracomment>
+        <translation>aucun %1 dans %2</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
+else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
+first folder holds the preferences and is written when Ombrivo ends; an online.wav there
+takes the place of the sound played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the installed program. Lines of at most 90 characters; file names and variables stay as they are.</extracomment>
+        <translation>Le serveur est décrit par server.ini dans $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
+sinon par le premier ombrivo/server.ini de $XDG_CONFIG_DIRS (/etc/xdg). options.ini
+dans le premier dossier contient les préférences et est écrit quand Ombrivo se termine&#xa0;;
+un online.wav à cet endroit remplace le son joué quand le serveur de connexion est en
+ligne.
+</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini beside the program; options.ini beside it holds
+the preferences and is written when Ombrivo ends; online.wav beside it is the sound
+played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the portable folder. Lines of at most 90 characters; file names stay as they are.</extracomment>
+        <translation>Le serveur est décrit par server.ini à côté du programme&#xa0;; options.ini, à côté, contient
+les préférences et est écrit quand Ombrivo se termine&#xa0;; online.wav, à côté, est le son
+joué quand le serveur de connexion est en ligne.
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
+        <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
+        <translation>ombrivo&#xa0;: aucun écran où afficher sa fenêtre (%1)&#xa0;; voir ombrivo --help</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (PID %2) mais ne répond pas&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>DISPLAY is not set</source>
+        <extracomment>Why there is no display (in &quot;ombrivo: no display to show its window on (...)&quot;).</extracomment>
+        <translation>DISPLAY n’est pas défini</translation>
+    </message>
+    <message>
+        <source>, and WAYLAND_DISPLAY &quot;%1&quot; names no socket</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot;; %1 is the value of WAYLAND_DISPLAY.</extracomment>
+        <translation>, et WAYLAND_DISPLAY «&#xa0;%1&#xa0;» ne désigne aucun socket</translation>
+    </message>
+    <message>
+        <source>, and Qt&apos;s Wayland platform (qt6-wayland) is not installed</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot; (qt6-wayland is the name of a package).</extracomment>
+        <translation>, et la plateforme Wayland de Qt (qt6-wayland) n’est pas installée</translation>
+    </message>
+    <message>
+        <source>cannot connect to the X display &quot;%1&quot;</source>
+        <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
+        <translation>impossible de se connecter à l’écran X «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo&#xa0;: impossible d’écrire les résultats&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Utilisation&#xa0;: ombrivo [--check | -V, --version | -h, --help]
+Surveille les points d’accès de connexion et de jeu d’un serveur de jeu depuis la
+zone de notification.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Un second lancement avec le même dossier de paramètres affiche la fenêtre d’état de la
+copie en cours et se termine. Les options de Qt (-platform, -style, ...) s’appliquent&#xa0;;
+les autres arguments sont ignorés. La fenêtre s’affiche sur l’écran de la session&#xa0;: un
+serveur X (DISPLAY) ou un compositeur Wayland (WAYLAND_DISPLAY) avec qt6-wayland de
+Debian.
+
+  --check        interroge une fois les deux points d’accès, sans écran, et affiche
+                 les deux résultats comme l’infobulle de l’icône&#xa0;; code de sortie 0&#xa0;:
+                 les deux en ligne, 1&#xa0;: l’un d’eux, 2&#xa0;: aucun, 3&#xa0;: pas de server.ini
+                 lisible ou les résultats n’ont pas pu être écrits (la raison sur la
+                 sortie d’erreur)
+  -V, --version  affiche la version et quitte
+  -h, --help     affiche ce texte et quitte
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (quel processus, impossible de le savoir&#xa0;: %2) mais ne répond pas&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (PID %2)&#xa0;; impossible de la joindre&#xa0;: %3&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: une copie avec le dossier de paramètres %1 est déjà lancée (quel processus, impossible de le savoir&#xa0;: %2)&#xa0;; impossible de la joindre&#xa0;: %3&#xa0;; aucune seconde copie n’est lancée</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: le fichier de verrou %1 n’est pas utilisé&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo&#xa0;: le fichier de verrou %1 est tenu par le processus %2 de l’utilisateur %3, pas par une copie de cet utilisateur&#xa0;; il lui est laissé</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: les lancements suivants ne peuvent pas joindre cette copie&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo&#xa0;: les lancements suivants ne peuvent pas joindre cette copie&#xa0;: pas de socket local à %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>autre chose s’y trouve</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo&#xa0;: le lien «&#xa0;%1&#xa0;» n’est pas ouvert&#xa0;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <extracomment>The standard error box&apos;s text for a failure that says nothing of itself.</extracomment>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>No MCI device open</source>
+        <extracomment>The sound cannot be played: the sound device is not open.</extracomment>
+        <translation>Aucun périphérique audio ouvert</translation>
+    </message>
+    <message>
+        <source>Unknown error code</source>
+        <extracomment>The sound system failed and gave no reason.</extracomment>
+        <translation>Code d’erreur inconnu</translation>
+    </message>
+    <message>
+        <source>No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0</source>
+        <extracomment>The sound cannot be played: the SDL library is not installed (or cannot be loaded). The library&apos;s and the Debian package&apos;s names stay as they are.</extracomment>
+        <translation>Pas de son : impossible de charger SDL 2 (libSDL2-2.0.so.0) ; installez le paquet libsdl2-2.0-0</translation>
+    </message>
+</context>
+<context>
+    <name>ServerFile</name>
+    <message>
+        <source>Login</source>
+        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; takes 33), and in the tray icon&apos;s tooltip.</extracomment>
+        <translation>Accès</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; takes 36), and in the tray icon&apos;s tooltip.</extracomment>
+        <translation>Jeu</translation>
+    </message>
+    <message>
+        <source>Link #1</source>
+        <extracomment>The tray menu&apos;s first web link (in Links) when server.ini names none.</extracomment>
+        <translation>Lien n°&#xa0;1</translation>
+    </message>
+    <message>
+        <source>Link #2</source>
+        <extracomment>The tray menu&apos;s second web link (in Links) when server.ini names none.</extracomment>
+        <translation>Lien n°&#xa0;2</translation>
+    </message>
+</context>
+<context>
+    <name>Status</name>
+    <message>
+        <source>Looking</source>
+        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (&quot;Looking&quot; takes 43).</extracomment>
+        <translation>Essai…</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (&quot;Online&quot; takes 35).</extracomment>
+        <translation>En ligne</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (&quot;Offline&quot; takes 36).</extracomment>
+        <translation>Fermé</translation>
+    </message>
+    <message>
+        <source>%1: Online</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translation>%1&#xa0;: En ligne</translation>
+    </message>
+    <message>
+        <source>%1: Offline</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translation>%1&#xa0;: Fermé</translation>
+    </message>
+</context>
+<context>
+    <name>StatusWindow</name>
+    <message>
+        <source>%1:</source>
+        <extracomment>An endpoint&apos;s name before its status in the status window (%1: the name from server.ini, or the default name).</extracomment>
+        <translation>%1&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>File Error (Server.ini)</source>
+        <extracomment>The text of the box shown at start-up when there is no server.ini (the file&apos;s name is kept as it is).</extracomment>
+        <translation>Erreur de fichier (Server.ini)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <extracomment>The caption of that box.</extracomment>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Lineage Server Status</source>
+        <extracomment>The About box&apos;s first line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>État du serveur Lineage</translation>
+    </message>
+    <message>
+        <source>Ombrivo watches the login and game server of one Lineage server.</source>
+        <extracomment>The About box&apos;s second line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>Ombrivo surveille le serveur de connexion et le serveur de jeu d’un serveur Lineage.</translation>
+    </message>
+    <message>
+        <source>Made by the Ombrivo developers for the Linux desktop.</source>
+        <extracomment>The About box&apos;s third line.</extracomment>
+        <translation>Réalisé par les développeurs d’Ombrivo pour le bureau Linux.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>Tray menu: shows the status window.</extracomment>
+        <translation>Afficher</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <extracomment>Tray menu: hides the status window (the tray icon stays).</extracomment>
+        <translation>Masquer</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <extracomment>Tray menu: polls both endpoints now.</extracomment>
+        <translation>Actualiser</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <extracomment>Tray menu: the submenu of web links (the server&apos;s pages and the download page).</extracomment>
+        <translation>Liens</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <extracomment>Tray menu: opens the options dialog (the desktop&apos;s usual word for a program&apos;s settings).</extracomment>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>menu</comment>
+        <extracomment>Tray menu: shows the About box (the desktop&apos;s usual word).</extracomment>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <extracomment>Tray menu: ends the program.</extracomment>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>box</comment>
+        <extracomment>The About box&apos;s caption.</extracomment>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>To stop this message, untick &quot;%1&quot; in %2.</source>
+        <extracomment>The line under the reason why no sound can be played at all, in the box that says it at every start: %1 is the options dialog&apos;s check box &quot;Play Sound when Online&quot;, %2 the tray menu&apos;s command &quot;Options&quot; that opens that dialog.</extracomment>
+        <translation>Pour ne plus afficher ce message, décochez « %1 » dans %2.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmOptions</name>
+    <message>
+        <source>Options</source>
+        <extracomment>The options dialog&apos;s title (the tray menu&apos;s Options opens it).</extracomment>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Transparent Status Window</source>
+        <extracomment>Check box: the status window is drawn partly transparent.</extracomment>
+        <translation>Fenêtre d’état transparente</translation>
+    </message>
+    <message>
+        <source>Timeout (msec):</source>
+        <extracomment>Label of the field for the time limit of each connection attempt, in milliseconds.</extracomment>
+        <translation>Délai (ms)&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Refresh (sec):</source>
+        <extracomment>Label of the field for the time between two polls, in seconds.</extracomment>
+        <translation>Intervalle (s)&#xa0;:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <extracomment>Button: applies the values and closes the dialog.</extracomment>
+        <translatorcomment>Comme Qt le traduit.</translatorcomment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>Button: closes the dialog without applying anything.</extracomment>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Play Sound when Online</source>
+        <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
+        <translation>Jouer un son à la connexion</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,364 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pl">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>cannot read %1: %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is a file, %2 why it cannot be read.</extracomment>
+        <translation>nie można odczytać %1: %2</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <extracomment>Between the last two folders of a list (&quot;/a, /b or /c&quot;).</extracomment>
+        <translation> lub </translation>
+    </message>
+    <message>
+        <source>no %1 in %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is the file&apos;s name (server.ini), %2 the folders where it was looked for.</extracomment>
+        <translation>brak %1 w %2</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
+else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
+first folder holds the preferences and is written when Ombrivo ends; an online.wav there
+takes the place of the sound played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the installed program. Lines of at most 90 characters; file names and variables stay as they are.</extracomment>
+        <translation>Serwer opisuje plik server.ini w $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
+a w przeciwnym razie pierwszy ombrivo/server.ini w $XDG_CONFIG_DIRS (/etc/xdg).
+options.ini w pierwszym katalogu przechowuje preferencje i jest zapisywany przy
+zakończeniu Ombrivo; znajdujący się tam online.wav zastępuje dźwięk odtwarzany, gdy
+serwer logowania staje się dostępny.
+</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini beside the program; options.ini beside it holds
+the preferences and is written when Ombrivo ends; online.wav beside it is the sound
+played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the portable folder. Lines of at most 90 characters; file names stay as they are.</extracomment>
+        <translation>Serwer opisuje plik server.ini obok programu; options.ini obok niego przechowuje
+preferencje i jest zapisywany przy zakończeniu Ombrivo; online.wav obok niego to
+dźwięk odtwarzany, gdy serwer logowania staje się dostępny.
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
+        <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
+        <translation>ombrivo: brak ekranu, na którym można pokazać okno (%1); zob. ombrivo --help</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 jest już uruchomiona (PID %2), ale nie odpowiada; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>DISPLAY is not set</source>
+        <extracomment>Why there is no display (in &quot;ombrivo: no display to show its window on (...)&quot;).</extracomment>
+        <translation>zmienna DISPLAY nie jest ustawiona</translation>
+    </message>
+    <message>
+        <source>, and WAYLAND_DISPLAY &quot;%1&quot; names no socket</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot;; %1 is the value of WAYLAND_DISPLAY.</extracomment>
+        <translation>, a WAYLAND_DISPLAY „%1” nie wskazuje żadnego gniazda</translation>
+    </message>
+    <message>
+        <source>, and Qt&apos;s Wayland platform (qt6-wayland) is not installed</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot; (qt6-wayland is the name of a package).</extracomment>
+        <translation>, a platforma Wayland Qt (qt6-wayland) nie jest zainstalowana</translation>
+    </message>
+    <message>
+        <source>cannot connect to the X display &quot;%1&quot;</source>
+        <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
+        <translation>nie można połączyć się z ekranem X „%1”</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: nie można zapisać wyników: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Użycie: ombrivo [--check | -V, --version | -h, --help]
+Obserwuje z zasobnika systemowego punkty logowania i gry jednego serwera gry.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Drugie uruchomienie z tym samym katalogiem ustawień pokazuje okno stanu działającej
+kopii i kończy się. Obowiązują opcje samego Qt (-platform, -style, ...); inne argumenty
+są pomijane. Okno pojawia się na ekranie sesji: serwerze X (DISPLAY) lub kompozytorze
+Wayland (WAYLAND_DISPLAY) z pakietem qt6-wayland z Debiana.
+
+  --check        jednorazowo odpytuje oba punkty, bez ekranu, i wypisuje dwa wyniki
+                 tak, jak pokazuje je podpowiedź ikony; kod wyjścia 0: oba dostępne,
+                 1: jeden z nich, 2: żaden, 3: brak czytelnego server.ini lub nie udało
+                 się zapisać wyników (przyczyna na standardowym wyjściu błędów)
+  -V, --version  wypisuje wersję i kończy działanie
+  -h, --help     wypisuje ten tekst i kończy działanie
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (którego procesu, nie da się ustalić: %2), ale nie odpowiada; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (PID %2); nie można się z nią porozumieć: %3; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: kopia z katalogiem ustawień %1 już działa (którego procesu, nie da się ustalić: %2); nie można się z nią porozumieć: %3; druga kopia nie zostanie uruchomiona</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: plik blokady %1 nie jest używany: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: plik blokady %1 trzyma proces %2 użytkownika %3, a nie kopia tego użytkownika; zostaje mu pozostawiony</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: kolejne uruchomienia nie mogą dotrzeć do tej kopii: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: kolejne uruchomienia nie mogą dotrzeć do tej kopii: brak lokalnego gniazda w %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>jest tam coś innego</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: odnośnik „%1” nie zostanie otwarty: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <extracomment>The standard error box&apos;s text for a failure that says nothing of itself.</extracomment>
+        <translation>Nieznany błąd</translation>
+    </message>
+    <message>
+        <source>No MCI device open</source>
+        <extracomment>The sound cannot be played: the sound device is not open.</extracomment>
+        <translation>Nie otwarto żadnego urządzenia dźwiękowego</translation>
+    </message>
+    <message>
+        <source>Unknown error code</source>
+        <extracomment>The sound system failed and gave no reason.</extracomment>
+        <translation>Nieznany kod błędu</translation>
+    </message>
+    <message>
+        <source>No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0</source>
+        <extracomment>The sound cannot be played: the SDL library is not installed (or cannot be loaded). The library&apos;s and the Debian package&apos;s names stay as they are.</extracomment>
+        <translation>Brak dźwięku: nie można wczytać SDL 2 (libSDL2-2.0.so.0); zainstaluj pakiet libsdl2-2.0-0</translation>
+    </message>
+</context>
+<context>
+    <name>ServerFile</name>
+    <message>
+        <source>Login</source>
+        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; takes 33), and in the tray icon&apos;s tooltip.</extracomment>
+        <translatorcomment>Tak w polskich grach nazywa się serwer logowania; „Logowanie:” nie mieści się w 48 pikselach.</translatorcomment>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; takes 36), and in the tray icon&apos;s tooltip.</extracomment>
+        <translation>Gra</translation>
+    </message>
+    <message>
+        <source>Link #1</source>
+        <extracomment>The tray menu&apos;s first web link (in Links) when server.ini names none.</extracomment>
+        <translation>Odnośnik 1</translation>
+    </message>
+    <message>
+        <source>Link #2</source>
+        <extracomment>The tray menu&apos;s second web link (in Links) when server.ini names none.</extracomment>
+        <translation>Odnośnik 2</translation>
+    </message>
+</context>
+<context>
+    <name>Status</name>
+    <message>
+        <source>Looking</source>
+        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (&quot;Looking&quot; takes 43).</extracomment>
+        <translation>Szukam</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (&quot;Online&quot; takes 35).</extracomment>
+        <translatorcomment>Słowo używane po polsku o serwerach; „Dostępny” nie mieści się w 48 pikselach.</translatorcomment>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (&quot;Offline&quot; takes 36).</extracomment>
+        <translatorcomment>Słowo używane po polsku o serwerach; „Niedostępny” nie mieści się w 48 pikselach.</translatorcomment>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>%1: Online</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translatorcomment>Jak stan w oknie.</translatorcomment>
+        <translation>%1: Online</translation>
+    </message>
+    <message>
+        <source>%1: Offline</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translatorcomment>Jak stan w oknie.</translatorcomment>
+        <translation>%1: Offline</translation>
+    </message>
+</context>
+<context>
+    <name>StatusWindow</name>
+    <message>
+        <source>%1:</source>
+        <extracomment>An endpoint&apos;s name before its status in the status window (%1: the name from server.ini, or the default name).</extracomment>
+        <translation>%1:</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>File Error (Server.ini)</source>
+        <extracomment>The text of the box shown at start-up when there is no server.ini (the file&apos;s name is kept as it is).</extracomment>
+        <translation>Błąd pliku (Server.ini)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <extracomment>The caption of that box.</extracomment>
+        <translation>Błąd</translation>
+    </message>
+    <message>
+        <source>Lineage Server Status</source>
+        <extracomment>The About box&apos;s first line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>Stan serwera Lineage</translation>
+    </message>
+    <message>
+        <source>Ombrivo watches the login and game server of one Lineage server.</source>
+        <extracomment>The About box&apos;s second line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>Ombrivo obserwuje serwer logowania i serwer gry jednego serwera Lineage.</translation>
+    </message>
+    <message>
+        <source>Made by the Ombrivo developers for the Linux desktop.</source>
+        <extracomment>The About box&apos;s third line.</extracomment>
+        <translation>Stworzone przez programistów Ombrivo dla pulpitu Linux.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>Tray menu: shows the status window.</extracomment>
+        <translation>Pokaż</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <extracomment>Tray menu: hides the status window (the tray icon stays).</extracomment>
+        <translation>Ukryj</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <extracomment>Tray menu: polls both endpoints now.</extracomment>
+        <translation>Odśwież</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <extracomment>Tray menu: the submenu of web links (the server&apos;s pages and the download page).</extracomment>
+        <translation>Odnośniki</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <extracomment>Tray menu: opens the options dialog (the desktop&apos;s usual word for a program&apos;s settings).</extracomment>
+        <translation>Opcje</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>menu</comment>
+        <extracomment>Tray menu: shows the About box (the desktop&apos;s usual word).</extracomment>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <extracomment>Tray menu: ends the program.</extracomment>
+        <translation>Zakończ</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>box</comment>
+        <extracomment>The About box&apos;s caption.</extracomment>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>To stop this message, untick &quot;%1&quot; in %2.</source>
+        <extracomment>The line under the reason why no sound can be played at all, in the box that says it at every start: %1 is the options dialog&apos;s check box &quot;Play Sound when Online&quot;, %2 the tray menu&apos;s command &quot;Options&quot; that opens that dialog.</extracomment>
+        <translation>Aby wyłączyć ten komunikat, odznacz „%1” w oknie %2.</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmOptions</name>
+    <message>
+        <source>Options</source>
+        <extracomment>The options dialog&apos;s title (the tray menu&apos;s Options opens it).</extracomment>
+        <translation>Opcje</translation>
+    </message>
+    <message>
+        <source>Transparent Status Window</source>
+        <extracomment>Check box: the status window is drawn partly transparent.</extracomment>
+        <translation>Przezroczyste okno stanu</translation>
+    </message>
+    <message>
+        <source>Timeout (msec):</source>
+        <extracomment>Label of the field for the time limit of each connection attempt, in milliseconds.</extracomment>
+        <translation>Limit czasu (ms):</translation>
+    </message>
+    <message>
+        <source>Refresh (sec):</source>
+        <extracomment>Label of the field for the time between two polls, in seconds.</extracomment>
+        <translation>Odświeżanie (s):</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <extracomment>Button: applies the values and closes the dialog.</extracomment>
+        <translatorcomment>Tak jak tłumaczy to Qt.</translatorcomment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>Button: closes the dialog without applying anything.</extracomment>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Play Sound when Online</source>
+        <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
+        <translation>Odtwarzaj dźwięk po połączeniu</translation>
+    </message>
+</context>
+</TS>

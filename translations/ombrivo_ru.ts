@@ -1,0 +1,358 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>cannot read %1: %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is a file, %2 why it cannot be read.</extracomment>
+        <translation>не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <extracomment>Between the last two folders of a list (&quot;/a, /b or /c&quot;).</extracomment>
+        <translation> или </translation>
+    </message>
+    <message>
+        <source>no %1 in %2</source>
+        <extracomment>ombrivo --check on standard error: %1 is the file&apos;s name (server.ini), %2 the folders where it was looked for.</extracomment>
+        <translation>нет %1 в %2</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini in $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo),
+else by the first ombrivo/server.ini in $XDG_CONFIG_DIRS (/etc/xdg). options.ini in the
+first folder holds the preferences and is written when Ombrivo ends; an online.wav there
+takes the place of the sound played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the installed program. Lines of at most 90 characters; file names and variables stay as they are.</extracomment>
+        <translation>Сервер описан в server.ini в $XDG_CONFIG_HOME/ombrivo (~/.config/ombrivo), иначе
+в первом ombrivo/server.ini из $XDG_CONFIG_DIRS (/etc/xdg). options.ini в первой
+папке хранит настройки и записывается при завершении Ombrivo; online.wav там
+заменяет звук, который играет, когда сервер входа становится доступен.
+</translation>
+    </message>
+    <message>
+        <source>The server is described by server.ini beside the program; options.ini beside it holds
+the preferences and is written when Ombrivo ends; online.wav beside it is the sound
+played when the login server comes online.
+</source>
+        <extracomment>ombrivo --help, where the settings are in the portable folder. Lines of at most 90 characters; file names stay as they are.</extracomment>
+        <translation>Сервер описан в server.ini рядом с программой; options.ini рядом с ней хранит
+настройки и записывается при завершении Ombrivo; online.wav рядом с ней — звук,
+который играет, когда сервер входа становится доступен.
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: no display to show its window on (%1); see ombrivo --help</source>
+        <extracomment>The one line printed when there is no display; %1 says why.</extracomment>
+        <translation>ombrivo: нет дисплея, чтобы показать окно (%1); см. ombrivo --help</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2) but does not answer; no second copy is started</source>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (PID %2), но не отвечает; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>DISPLAY is not set</source>
+        <extracomment>Why there is no display (in &quot;ombrivo: no display to show its window on (...)&quot;).</extracomment>
+        <translation>переменная DISPLAY не задана</translation>
+    </message>
+    <message>
+        <source>, and WAYLAND_DISPLAY &quot;%1&quot; names no socket</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot;; %1 is the value of WAYLAND_DISPLAY.</extracomment>
+        <translation>, а WAYLAND_DISPLAY «%1» не указывает на сокет</translation>
+    </message>
+    <message>
+        <source>, and Qt&apos;s Wayland platform (qt6-wayland) is not installed</source>
+        <extracomment>Follows &quot;DISPLAY is not set&quot; (qt6-wayland is the name of a package).</extracomment>
+        <translation>, а платформа Wayland для Qt (qt6-wayland) не установлена</translation>
+    </message>
+    <message>
+        <source>cannot connect to the X display &quot;%1&quot;</source>
+        <extracomment>Why there is no display; %1 is the value of DISPLAY.</extracomment>
+        <translation>не удаётся подключиться к X-дисплею «%1»</translation>
+    </message>
+    <message>
+        <source>ombrivo: cannot write the results: %1</source>
+        <extracomment>ombrivo --check on standard error, when its results cannot be written; %1 is why.</extracomment>
+        <translation>ombrivo: не удаётся записать результаты: %1</translation>
+    </message>
+    <message>
+        <source>Usage: ombrivo [--check | -V, --version | -h, --help]
+Watches one game server&apos;s login and game endpoints from the desktop&apos;s tray.
+
+</source>
+        <extracomment>ombrivo --help, its first lines. Lines of at most 90 characters; the options and the program&apos;s name stay as they are.</extracomment>
+        <translation>Использование: ombrivo [--check | -V, --version | -h, --help]
+Следит из системного лотка за серверами входа и игры одного игрового сервера.
+
+</translation>
+    </message>
+    <message>
+        <source>A second start with the same settings folder shows the running copy&apos;s status window and
+ends. Qt&apos;s own options (-platform, -style, ...) apply; other arguments are ignored.
+It shows its window on the desktop session&apos;s display: an X server (DISPLAY), or a
+Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
+
+  --check        poll both endpoints once, without a display, and print the two
+                 results as the tray icon&apos;s tooltip shows them; exit status 0: both
+                 online, 1: one of them, 2: neither, 3: no readable server.ini or
+                 the results could not be written (the reason on standard error)
+  -V, --version  print the version and exit
+  -h, --help     print this text and exit
+</source>
+        <extracomment>ombrivo --help, its last lines. Lines of at most 90 characters; the options, Qt&apos;s options, variables and package names stay as they are, and so does the column where the options&apos; descriptions begin.</extracomment>
+        <translation>Повторный запуск с той же папкой настроек показывает окно состояния уже запущенной
+копии и завершается. Действуют собственные параметры Qt (-platform, -style, ...);
+прочие аргументы не учитываются. Окно показывается на дисплее сеанса: X-сервере
+(DISPLAY) или композиторе Wayland (WAYLAND_DISPLAY) с пакетом Debian qt6-wayland.
+
+  --check        один раз опросить оба сервера без дисплея и вывести два результата
+                 так, как их показывает подсказка значка; код возврата 0: оба в сети,
+                 1: один из них, 2: ни одного, 3: нет читаемого server.ini или не
+                 удалось записать результаты (причина — в потоке ошибок)
+  -V, --version  вывести версию и выйти
+  -h, --help     вывести эту справку и выйти
+</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2) but does not answer; no second copy is started</source>
+        <extracomment>The same when its process cannot be told; %2 says why (not translated).</extracomment>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (какой процесс — определить нельзя: %2), но не отвечает; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (PID %2); it cannot be asked: %3; no second copy is started</source>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (PID %2); обратиться к ней нельзя: %3; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: a copy with the settings folder %1 is already running (which process, cannot be told: %2); it cannot be asked: %3; no second copy is started</source>
+        <extracomment>The same when its process cannot be told either; %2 and %3 say why (not translated).</extracomment>
+        <translation>ombrivo: копия с папкой настроек %1 уже запущена (какой процесс — определить нельзя: %2); обратиться к ней нельзя: %3; вторая копия не запускается</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is not used: %2</source>
+        <extracomment>Standard error, when the lock file is not safe to use; %1 is the file, %2 why (not translated).</extracomment>
+        <translation>ombrivo: файл блокировки %1 не используется: %2</translation>
+    </message>
+    <message>
+        <source>ombrivo: the lock file %1 is held by process %2 of user %3, not by a copy of this user&apos;s; it is left to it</source>
+        <extracomment>Standard error, when another user&apos;s process holds the lock file; %1 is the file, %2 the process id, %3 the user id.</extracomment>
+        <translation>ombrivo: файл блокировки %1 удерживает процесс %2 пользователя %3, а не копия этого пользователя; он оставлен ему</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: %1</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 says why (not translated).</extracomment>
+        <translation>ombrivo: последующие запуски не смогут обратиться к этой копии: %1</translation>
+    </message>
+    <message>
+        <source>ombrivo: later starts cannot reach this copy: no local socket at %1: %2</source>
+        <extracomment>Standard error, when later starts of the program cannot hand over to it; %1 is the path of its socket, %2 why it cannot listen there.</extracomment>
+        <translation>ombrivo: последующие запуски не смогут обратиться к этой копии: нет локального сокета в %1: %2</translation>
+    </message>
+    <message>
+        <source>something else is there</source>
+        <extracomment>Why there is no local socket: another file or socket is at its path.</extracomment>
+        <translation>там уже находится что-то другое</translation>
+    </message>
+    <message>
+        <source>ombrivo: the link &quot;%1&quot; is not opened: %2</source>
+        <extracomment>Standard error, when a link of server.ini is not handed to the desktop; %1 is the link, %2 why (not translated).</extracomment>
+        <translation>ombrivo: ссылка «%1» не открывается: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Errors</name>
+    <message>
+        <source>Unknown error</source>
+        <extracomment>The standard error box&apos;s text for a failure that says nothing of itself.</extracomment>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>No MCI device open</source>
+        <extracomment>The sound cannot be played: the sound device is not open.</extracomment>
+        <translation>Звуковое устройство не открыто</translation>
+    </message>
+    <message>
+        <source>Unknown error code</source>
+        <extracomment>The sound system failed and gave no reason.</extracomment>
+        <translation>Неизвестный код ошибки</translation>
+    </message>
+    <message>
+        <source>No sound: SDL 2 (libSDL2-2.0.so.0) cannot be loaded; install the package libsdl2-2.0-0</source>
+        <extracomment>The sound cannot be played: the SDL library is not installed (or cannot be loaded). The library&apos;s and the Debian package&apos;s names stay as they are.</extracomment>
+        <translation>Нет звука: не удаётся загрузить SDL 2 (libSDL2-2.0.so.0); установите пакет libsdl2-2.0-0</translation>
+    </message>
+</context>
+<context>
+    <name>ServerFile</name>
+    <message>
+        <source>Login</source>
+        <extracomment>The name of the login server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Login:&quot; takes 33), and in the tray icon&apos;s tooltip.</extracomment>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <extracomment>The name of the game server when server.ini gives none: shown before its status in the status window, with the colon after it in 48 pixels at most (&quot;Game:&quot; takes 36), and in the tray icon&apos;s tooltip.</extracomment>
+        <translation>Игра</translation>
+    </message>
+    <message>
+        <source>Link #1</source>
+        <extracomment>The tray menu&apos;s first web link (in Links) when server.ini names none.</extracomment>
+        <translation>Ссылка 1</translation>
+    </message>
+    <message>
+        <source>Link #2</source>
+        <extracomment>The tray menu&apos;s second web link (in Links) when server.ini names none.</extracomment>
+        <translation>Ссылка 2</translation>
+    </message>
+</context>
+<context>
+    <name>Status</name>
+    <message>
+        <source>Looking</source>
+        <extracomment>The state of an endpoint while the program tries to connect to it, in the status window&apos;s status column: 48 pixels at most (&quot;Looking&quot; takes 43).</extracomment>
+        <translation>Поиск…</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <extracomment>The endpoint accepts connections; in the status window&apos;s status column: 48 pixels at most (&quot;Online&quot; takes 35).</extracomment>
+        <translation>Онлайн</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <extracomment>The endpoint does not accept connections; in the status window&apos;s status column: 48 pixels at most (&quot;Offline&quot; takes 36).</extracomment>
+        <translation>Офлайн</translation>
+    </message>
+    <message>
+        <source>%1: Online</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translation>%1: Онлайн</translation>
+    </message>
+    <message>
+        <source>%1: Offline</source>
+        <extracomment>A line of the tray icon&apos;s tooltip and of ombrivo --check: %1 is the endpoint&apos;s name.</extracomment>
+        <translation>%1: Офлайн</translation>
+    </message>
+</context>
+<context>
+    <name>StatusWindow</name>
+    <message>
+        <source>%1:</source>
+        <extracomment>An endpoint&apos;s name before its status in the status window (%1: the name from server.ini, or the default name).</extracomment>
+        <translation>%1:</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmMain</name>
+    <message>
+        <source>File Error (Server.ini)</source>
+        <extracomment>The text of the box shown at start-up when there is no server.ini (the file&apos;s name is kept as it is).</extracomment>
+        <translation>Ошибка файла (Server.ini)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <extracomment>The caption of that box.</extracomment>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Lineage Server Status</source>
+        <extracomment>The About box&apos;s first line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>Состояние сервера Lineage</translation>
+    </message>
+    <message>
+        <source>Ombrivo watches the login and game server of one Lineage server.</source>
+        <extracomment>The About box&apos;s second line (&quot;Lineage&quot; is the name of a game).</extracomment>
+        <translation>Ombrivo следит за сервером входа и игровым сервером одного сервера Lineage.</translation>
+    </message>
+    <message>
+        <source>Made by the Ombrivo developers for the Linux desktop.</source>
+        <extracomment>The About box&apos;s third line.</extracomment>
+        <translation>Создано разработчиками Ombrivo для рабочего стола Linux.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>Tray menu: shows the status window.</extracomment>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <extracomment>Tray menu: hides the status window (the tray icon stays).</extracomment>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <extracomment>Tray menu: polls both endpoints now.</extracomment>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <extracomment>Tray menu: the submenu of web links (the server&apos;s pages and the download page).</extracomment>
+        <translation>Ссылки</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <extracomment>Tray menu: opens the options dialog (the desktop&apos;s usual word for a program&apos;s settings).</extracomment>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>menu</comment>
+        <extracomment>Tray menu: shows the About box (the desktop&apos;s usual word).</extracomment>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <extracomment>Tray menu: ends the program.</extracomment>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <comment>box</comment>
+        <extracomment>The About box&apos;s caption.</extracomment>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>To stop this message, untick &quot;%1&quot; in %2.</source>
+        <extracomment>The line under the reason why no sound can be played at all, in the box that says it at every start: %1 is the options dialog&apos;s check box &quot;Play Sound when Online&quot;, %2 the tray menu&apos;s command &quot;Options&quot; that opens that dialog.</extracomment>
+        <translation>Чтобы отключить это сообщение, снимите флажок «%1» в окне «%2».</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmOptions</name>
+    <message>
+        <source>Options</source>
+        <extracomment>The options dialog&apos;s title (the tray menu&apos;s Options opens it).</extracomment>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Transparent Status Window</source>
+        <extracomment>Check box: the status window is drawn partly transparent.</extracomment>
+        <translation>Прозрачное окно состояния</translation>
+    </message>
+    <message>
+        <source>Timeout (msec):</source>
+        <extracomment>Label of the field for the time limit of each connection attempt, in milliseconds.</extracomment>
+        <translation>Тайм-аут (мс):</translation>
+    </message>
+    <message>
+        <source>Refresh (sec):</source>
+        <extracomment>Label of the field for the time between two polls, in seconds.</extracomment>
+        <translation>Интервал (с):</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <extracomment>Button: applies the values and closes the dialog.</extracomment>
+        <translatorcomment>Так его переводит Qt.</translatorcomment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>Button: closes the dialog without applying anything.</extracomment>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Play Sound when Online</source>
+        <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
+        <translation>Звук при появлении в сети</translation>
+    </message>
+</context>
+</TS>
