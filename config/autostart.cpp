@@ -4,12 +4,16 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QString>
+
+#include <cstring>
 
 #include "app/globals.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/session/autostart.h"
+#include "platform/translation/translations.h"
 
 namespace {
 
@@ -96,9 +100,25 @@ void SetStartAtLogIn(bool on) {
     platform::RemoveFile(own.path);
     if (!own.legacy.empty() && StartsThisProgram(own.legacy, own.program))
       platform::RemoveFile(own.legacy);
-  } catch (const platform::Error& e) {
-    throw platform::Error(std::string(on ? "Ombrivo cannot be set to start at log-in: "
-                                         : "Ombrivo cannot be kept from starting at log-in: ") +
-                          e.what());
+  } catch (const platform::FileError& e) {
+    const QString why = e.ErrorNumber() != 0
+                            ? QString::fromLocal8Bit(std::strerror(e.ErrorNumber()))
+                            //: Why an autostart entry cannot be written or removed (the end of the
+                            //: two messages above).
+                            : platform::Translate("Autostart", "its folder is read-only");
+    const QString path = QString::fromStdString(e.Path());
+    QString text;
+    if (e.Writing()) {
+      //: A box after OK in the options dialog with "Start at Log-in" ticked: %1 is the
+      //: autostart entry's file, %2 why it cannot be written (the system's words).
+      text = platform::Translate("Autostart",
+                                 "Ombrivo cannot be set to start at log-in: cannot write %1: %2");
+    } else {
+      //: A box after OK in the options dialog with "Start at Log-in" unticked: %1 is the
+      //: autostart entry's file, %2 why it cannot be removed (the system's words).
+      text = platform::Translate(
+          "Autostart", "Ombrivo cannot be kept from starting at log-in: cannot remove %1: %2");
+    }
+    throw platform::Error(text.arg(path, why).toStdString());
   }
 }

@@ -30,20 +30,32 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& path, const std::string& why) {
-  throw Error(std::string(what) + " " + path + ": " + why);
+// `err`: the system's error number, or 0 for a folder that is read-only by its mode.
+[[noreturn]] void Fail(bool writing, const std::string& path, int err) {
+  throw FileError(writing, path, err);
 }
 
 // The folder of `path` may be written: it is there and its mode allows it (access() alone would
 // let root write into a folder made read-only).
-void CheckFolderWritable(const char* what, const std::string& path) {
+void CheckFolderWritable(bool writing, const std::string& path) {
   const std::string folder = FolderOf(path);
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) Fail(what, path, std::strerror(errno));
-  if (!S_ISDIR(info.st_mode)) Fail(what, path, std::strerror(ENOTDIR));
+  if (::stat(folder.c_str(), &info) != 0) Fail(writing, path, errno);
+  if (!S_ISDIR(info.st_mode)) Fail(writing, path, ENOTDIR);
   if ((info.st_mode & kWriteBits) == 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
-    Fail(what, path, "its folder is read-only");
+    Fail(writing, path, 0);
 }
+
+}  // namespace
+
+FileError::FileError(bool writing, const std::string& path, int error)
+    : Error(std::string(writing ? "cannot write " : "cannot remove ") + path + ": " +
+            (error == 0 ? "its folder is read-only" : std::strerror(error))),
+      writing_(writing),
+      path_(path),
+      error_(error) {}
+
+namespace {
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -171,20 +183,20 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-  constexpr const char* what = "cannot write";
+  constexpr bool what = true;
   const std::string folder = FolderOf(path);
   if (!MakeFolders(folder)) {
     const int err = errno;
     struct stat info {};
     const bool file = ::stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-    Fail(what, path, std::strerror(file ? ENOTDIR : err));
+    Fail(what, path, file ? ENOTDIR : err);
   }
   CheckFolderWritable(what, path);
   const std::string pattern = folder + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) Fail(what, path, std::strerror(errno));
+  if (fd < 0) Fail(what, path, errno);
   const std::string temp(name.data());
   int err = 0;
   for (std::size_t done = 0; err == 0 && done < text.size();) {
@@ -199,16 +211,15 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());
-    Fail(what, path, std::strerror(err));
+    Fail(what, path, err);
   }
 }
 
 void RemoveFile(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
-  CheckFolderWritable("cannot remove", path);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    Fail("cannot remove", path, std::strerror(errno));
+  CheckFolderWritable(false, path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail(false, path, errno);
 }
 
 }  // namespace platform

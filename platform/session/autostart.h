@@ -4,10 +4,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 // Entries of the user's autostart folder, which the desktops that follow the freedesktop.org
 // autostart rules (GNOME, KDE, Xfce and others) start at log-in, and the desktop entry rules
 // their values are written by. No Qt: part of ombrivo_core.
 namespace platform {
+
+// A file of the autostart folder that cannot be written or removed. Its message is
+// "cannot write PATH: why" or "cannot remove PATH: why"; the parts are there for a caller that
+// says it in the user's language.
+class FileError : public Error {
+ public:
+  FileError(bool writing, const std::string& path, int error);
+  bool Writing() const { return writing_; }
+  const std::string& Path() const { return path_; }
+  // The system's error number, or 0 when the file's folder is read-only by its mode.
+  int ErrorNumber() const { return error_; }
+
+ private:
+  bool writing_;
+  std::string path_;
+  int error_;
+};
 
 // The user's autostart folder, with its trailing '/': $XDG_CONFIG_HOME/autostart/ when
 // XDG_CONFIG_HOME (`configHome`) is an absolute path, else ~/.config/autostart/.
@@ -40,11 +59,11 @@ std::optional<std::string> ReadTextFile(const std::string& path);
 // Writes `text` as the file `path` (mode 0644): written beside it and renamed over it, so a
 // launcher never reads half an entry; the folder is made first (private to the user) when it is
 // missing. A folder without write permission in its mode is not written, also by root. Throws
-// platform::Error("cannot write PATH: why") when it cannot be written; nothing is left behind.
+// FileError ("cannot write PATH: why") when it cannot be written; nothing is left behind.
 void WriteTextFile(const std::string& path, const std::string& text);
 
-// Removes the file `path`; nothing when it is not there (nor its folder). Throws
-// platform::Error("cannot remove PATH: why") when it is there and stays.
+// Removes the file `path`; nothing when it is not there (nor its folder). Throws FileError
+// ("cannot remove PATH: why") when it is there and stays.
 void RemoveFile(const std::string& path);
 
 }  // namespace platform
