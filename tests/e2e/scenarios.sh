@@ -412,7 +412,7 @@ scenario_shutdown() {
   "$tool" wmclose "$win"
   wait_exit 5
   check "closed by the window manager: the program ends (exit $rc)" test "$rc" -eq 0
-  check "... the four keys are written in place, every other line of the edited file kept" \
+  check "... the five keys are written in place, every other line of the edited file kept" \
     test "$(cat "$dir/options.ini"; echo .)" = "$hand_edited_after."
   check "... the tray icon is gone" sh -c "! xwininfo -root -tree | grep -q '\"ombrivo\"'"
   end_servers
@@ -445,8 +445,8 @@ scenario_killed_saves() {
   new_dir killed-saves
   servers accept accept || return
   # Every key is written differently from how it was read: each one shows whether it was saved.
-  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\n'
-  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\n'
+  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\nNotify=001\n'
+  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\nNotify=1\n'
   local run polls text temps t end olds=0 news=0 others=0 most=0 seen=
   for run in $(seq 100); do
     printf '%s' "$old" >"$dir/options.ini"
@@ -682,7 +682,7 @@ scenario_in_place() {
     listing=$(ls -a "$dir")
     stop_app TERM
     chmod 755 "$dir"
-    check "$kind: exit $rc, the four keys written into the same file (inode $inode), every other line kept" sh -c "
+    check "$kind: exit $rc, the five keys written into the same file (inode $inode), every other line kept" sh -c "
       [ $rc -eq 0 ] && [ \"\$(stat -c %i '$file')\" = '$inode' ] &&
       [ \"\$(cat '$file'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$hand_edited_after"
     check "$kind: nothing left beside it" test "$(ls -a "$dir")" = "$listing"
