@@ -4,7 +4,8 @@
 # order, Enter as OK from a field and Escape as Cancel, OK with a new refresh interval that the
 # loopback servers then see, a moved dialog coming back where it was left, Quit while it is
 # shown, "Start at Log-in" in two portable folders (one with a blank and a "%" in its path) whose
-# entries GLib's launcher starts, and its first place with two monitors.
+# entries GLib's launcher starts (copies left in build/e2e-options-autostart/), and its first
+# place with two monitors.
 # usage: options_test.sh OMBRIVO E2E_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
@@ -204,6 +205,9 @@ wait_until 5 hidden
 quit_app choose_from_menu $QUIT
 entries=$(ls "$autostart" | tr '\n' ' ')
 check "a second folder, ticked: two entries ($entries)" test "$(ls "$autostart" | wc -l)" -eq 2
+# The two entries as written, for a look: build/e2e-options-autostart/.
+rm -rf "$out/e2e-options-autostart" && mkdir -p "$out/e2e-options-autostart" &&
+  cp "$autostart"/*.desktop "$out/e2e-options-autostart/"
 for entry in "$autostart"/*.desktop; do
   check "  $(basename "$entry") is a valid desktop entry" desktop-file-validate --no-hints "$entry"
   env -u DBUS_SESSION_BUS_ADDRESS gio launch "$entry" >>"$work/ombrivo.log" 2>&1
