@@ -6,8 +6,9 @@
 # comes online (the server's title, the endpoints' names, both lines, the program's picture, the
 # hints), replaced rather than added at the next change, and the default action (a click on the
 # notification, on Xfce its button) showing the hidden window; none with Notify=0; none from
-# --check. With "hang", a service that takes the call and never answers holds nothing: the polls
-# go on and SIGTERM ends the program at once. Leaves build/e2e-notify-DESKTOP.png.
+# --check; on Xfce, in German under LANG=de_DE.UTF-8. With "hang", a service that takes the
+# call and never answers holds nothing: the polls go on and SIGTERM ends the program at once.
+# Leaves build/e2e-notify-DESKTOP.png (and build/e2e-notify-xfce-de.png).
 # usage: notify_test.sh OMBRIVO TRAY_TOOL OUTPUT_DIR xfce|gnome|plasma|hang
 # gnome and plasma run only when asked (OMBRIVO_ALL_DESKTOPS=1, as scripts/test --all-desktops
 # and CI set it); otherwise they say so and exit 77, which CTest reports as skipped.
@@ -235,6 +236,29 @@ if [ $desktop = xfce ]; then
   (cd "$work/app" && ./ombrivo --check >/dev/null)
   sleep 0.5
   check "--check sends nothing" test "$(calls)" -eq "$shown_before"
+fi
+
+# In the user's language: the title and the button in German, the names from server.ini as they
+# are.
+if [ $desktop = xfce ]; then
+  sed -i 's/^Notify=0$/Notify=1/' "$work/app/options.ini"
+  shown_before=$(calls)
+  before=$(polls)
+  start_app SDL_AUDIODRIVER=dummy LANG=de_DE.UTF-8
+  wait_until 15 polled_since "$before"
+  endpoint_down
+  endpoint_up
+  wait_until 10 test "$(calls)" -gt "$shown_before"
+  german=$(call $((shown_before + 1)))
+  check "LANG=de_DE.UTF-8: the notification in German: $german" grep -qF \
+    "summary=Sky Realm: Gate ist online body=Gate: Online|World: Online actions=default,Anzeigen " \
+    <<<"$german"
+  wait_until 10 shown
+  sleep 0.5
+  read -r bx by bw bh <<<"$(box)"
+  import -window root "$shot"
+  convert "$shot" -crop "${bw:-1024}x${bh:-768}+${bx:-0}+${by:-0}" +repage "$out/e2e-notify-xfce-de.png"
+  end_pid "$app"
 fi
 check "nothing printed" test ! -s "$work/app/ombrivo.log"
 echo "screenshot: $out/e2e-notify-$desktop.png"
