@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "platform/errors.h"
@@ -145,7 +146,8 @@ class AutostartTest : public QObject {
     platform::RemoveFile(path);  // not there: nothing to do
   }
 
-  // A folder that cannot take the entry: the error says which file and why, nothing is made.
+  // A folder that cannot take the entry: the error says which file and why (also in its parts),
+  // nothing is made.
   void unwritableFolder_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("read-only folder (also for root)") << "read-only";
@@ -171,11 +173,15 @@ class AutostartTest : public QObject {
         else
           platform::RemoveFile(path);
         if (write || how == "read-only") QFAIL("no error");
-      } catch (const platform::Error& e) {
+      } catch (const platform::FileError& e) {
         const std::string want =
             std::string(write ? "cannot write " : "cannot remove ") + path +
             (how == "file" ? ": Not a directory" : ": its folder is read-only");
         QCOMPARE(std::string(e.what()), want);
+        // The parts, for the message in the user's language.
+        QCOMPARE(e.Writing(), write);
+        QCOMPARE(e.Path(), path);
+        QCOMPARE(e.ErrorNumber(), how == "file" ? ENOTDIR : 0);
       }
     }
     if (how == "read-only") {
