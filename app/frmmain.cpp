@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 
+#include "platform/application.h"
 #include "ui/imagelist.h"
 
 namespace {
@@ -17,6 +18,10 @@ TfrmMain::TfrmMain(QWidget* parent)
   // The timer runs from here on, so a tick can come while FormCreate still shows a box.
   Timer.OnTimer = [this](QObject* sender) { TimerTimer(sender); };
   TCP.OnConnected = [this] { TCPConnected(nullptr); };
+  // A click on the notification shows the window as "Show" does, once the signal is handled.
+  Notifier.OnAction = [this] {
+    platform::Application::RunSoon(this, [this] { N1Click(&Notifier); });
+  };
 
   QGuiApplication::setWindowIcon(LoadMainIcon());
   CreatePopupMenu();

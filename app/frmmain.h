@@ -6,6 +6,7 @@
 #include "platform/form.h"
 #include "platform/imagelist.h"
 #include "platform/net/tcpclient.h"
+#include "platform/notify/notifier.h"
 #include "platform/sound/mediaplayer.h"
 #include "platform/timer.h"
 #include "platform/tray/trayicon.h"
@@ -20,8 +21,9 @@ QString SpokenStatus(const QString& name1, const QString& status1, const QString
                      const QString& status2);
 
 // The status window. It also owns every component of the program: the TCP client, the poll
-// timer, the tray icon with its menu and pictures, and the sound player. Its handlers are
-// defined beside the subsystem they belong to (app/, monitor/, config/, ui/).
+// timer, the tray icon with its menu and pictures, the sound player and the desktop
+// notifications. Its handlers are defined beside the subsystem they belong to (app/, monitor/,
+// config/, ui/).
 class TfrmMain : public platform::Form {
   Q_OBJECT
 
@@ -35,6 +37,7 @@ class TfrmMain : public platform::Form {
   platform::ImageList ImageList;
   platform::TrayIcon cicon;
   platform::MediaPlayer MP;
+  platform::Notifier Notifier;
   QLabel* Image1;
   QLabel* Label1;
   QLabel* Label2;

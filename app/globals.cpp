@@ -6,6 +6,7 @@ SettingsPlaces Places;
 std::string SoundFile;
 std::int32_t Timeout = 0;
 bool PlaySound = false;
+bool NotifyOnline = false;
 bool ProbeOk = false;
 std::int32_t RefuseCount = 0;
 std::int32_t RefuseCount2 = 0;
@@ -22,6 +23,7 @@ void ResetGlobalsToLoadValues() {
   SoundFile.clear();
   Timeout = 0;
   PlaySound = false;
+  NotifyOnline = false;
   ProbeOk = false;
   RefuseCount = 0;
   RefuseCount2 = 0;

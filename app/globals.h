@@ -28,6 +28,7 @@ extern SettingsPlaces Places;      // where the settings and the sound are looke
 extern std::string SoundFile;      // the sound played when endpoint 1 comes online
 extern std::int32_t Timeout;       // connect time limit of every probe, ms
 extern bool PlaySound;             // play online.wav when endpoint 1 comes online
+extern bool NotifyOnline;          // show a desktop notification when endpoint 1 comes online
 extern bool ProbeOk;               // result of the probe under way
 extern std::int32_t RefuseCount;   // refusals counted as online since endpoint 1 last accepted
 extern std::int32_t RefuseCount2;  // the same for endpoint 2

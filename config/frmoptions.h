@@ -8,7 +8,10 @@ class QLineEdit;
 class QPushButton;
 
 // The options dialog: a tool window, hidden until the tray menu's "Options" shows it. It edits
-// the values in force (time-out, poll interval, transparency, sound); OK applies them at once.
+// the values in force (time-out, poll interval, transparency, sound, notification) and whether
+// the program starts at log-in; OK applies them at once. Enter is OK (on a button, that button),
+// Escape is Cancel; the tab order runs from top to bottom, and the first control has the focus
+// when the dialog opens.
 class TfrmOptions : public platform::Form {
   Q_OBJECT
 
@@ -27,8 +30,13 @@ class TfrmOptions : public platform::Form {
   QPushButton* Button1;
   QPushButton* Button2;
   QCheckBox* pscb;
+  QCheckBox* nscb;  // notify when online
+  QCheckBox* ascb;  // start at log-in
 
   void Button2Click(QObject* Sender);
   void FormShow(QObject* Sender);
   void Button1Click(QObject* Sender);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -43,6 +43,7 @@ OptionsFile ReadOptionsFile(const std::string& path) {
   read.Refresh = options.ReadInteger("Options", "Refresh", settings::kDefaultRefresh);
   read.Transparent = options.ReadBool("Options", "Transparent", true);
   read.Sound = options.ReadBool("Options", "Sound", true);
+  read.Notify = options.ReadBool("Options", "Notify", true);
   return read;
 }
 
@@ -78,6 +79,7 @@ void TfrmMain::ReadIni() {
   Timer.SetInterval(IntervalFromRefresh(options.Refresh));
   SetAlphaBlend(options.Transparent);
   PlaySound = options.Sound;
+  NotifyOnline = options.Notify;
 
   const std::string serverFile = ServerFilePath();
   const ServerFile server = ReadServerFile(serverFile);
@@ -102,7 +104,7 @@ void TfrmMain::WriteIni() {
   try {
     // The installed layout's folder is made when first needed; gone meanwhile, it is made again.
     if (BuildLayout() == Layout::Installed) platform::MakeFolders(AppPath);
-    // Written back to the name it was found by, the four keys in one write: an end in the
+    // Written back to the name it was found by, the five keys in one write: an end in the
     // middle (a power cut) leaves the old text or the new one, never some keys of each.
     IniFile options(platform::FindFile(AppPath, settings::kOptionsFile));
     const std::string timeout = std::to_string(Timeout);
@@ -110,7 +112,8 @@ void TfrmMain::WriteIni() {
     const IniFile::Value values[] = {{"Timeout", timeout},
                                      {"Refresh", refresh},
                                      {"Transparent", AlphaBlend() ? "1" : "0"},
-                                     {"Sound", PlaySound ? "1" : "0"}};
+                                     {"Sound", PlaySound ? "1" : "0"},
+                                     {"Notify", NotifyOnline ? "1" : "0"}};
     options.WriteValues("Options", values);
   } catch (...) {
     // A settings file that cannot be written keeps what it had; shutdown goes on.

@@ -21,12 +21,13 @@ inline constexpr std::int32_t kDefaultTimeout = 3000;
 inline constexpr std::int32_t kDefaultRefresh = 30;
 }  // namespace settings
 
-// The four preferences of options.ini as read (defaults for what is missing or malformed).
+// The preferences of options.ini as read (defaults for what is missing or malformed).
 struct OptionsFile {
   std::int32_t Timeout = settings::kDefaultTimeout;
   std::int32_t Refresh = settings::kDefaultRefresh;
   bool Transparent = true;
   bool Sound = true;
+  bool Notify = true;
 };
 OptionsFile ReadOptionsFile(const std::string& path);
 

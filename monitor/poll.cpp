@@ -5,6 +5,7 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "monitor/notification.h"
 #include "monitor/pollstatus.h"
 #include "platform/application.h"
 #include "platform/files/files.h"
@@ -22,6 +23,12 @@ void Show(TfrmMain& form, QLabel* label, EndpointStatus status) {
 
 EndpointStatus Result(bool online) {
   return online ? EndpointStatus::Online : EndpointStatus::Offline;
+}
+
+// Whether the program plays its own chime for a change of endpoint 1 to online: the notification
+// then asks the desktop for no sound of its own.
+bool OwnChimePlays(const platform::MediaPlayer& player) {
+  return PlaySound && platform::FileExists(SoundFile) && player.IsOpen();
 }
 
 // Clears Busy on every way out of the poll, a failure to play the sound included.
@@ -59,7 +66,11 @@ void TfrmMain::TimerTimer(QObject* /*Sender*/) {
   if (picture != cicon.IconIndex()) {
     cicon.SetIconIndex(picture);
     cicon.Refresh();
-    if (picture == kImgOnline && PlaySound && platform::FileExists(SoundFile) && !FirstRun)
-      MP.Play();
+    if (picture == kImgOnline && !FirstRun) {
+      // Sent first: a sound that fails to play ends the poll.
+      if (NotifyOnline)
+        Notifier.Send(OnlineNotification(Server, s2, OwnChimePlays(MP), BuildLayout()));
+      if (PlaySound && platform::FileExists(SoundFile)) MP.Play();
+    }
   }
 }

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>its folder is read-only</source>
+        <extracomment>Why an autostart entry cannot be written or removed (the end of the two messages above).</extracomment>
+        <translation>su carpeta es de solo lectura</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be set to start at log-in: cannot write %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; ticked: %1 is the autostart entry&apos;s file, %2 why it cannot be written (the system&apos;s words).</extracomment>
+        <translation>No se puede hacer que Ombrivo se inicie con la sesión: no se puede escribir %1: %2</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be kept from starting at log-in: cannot remove %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; unticked: %1 is the autostart entry&apos;s file, %2 why it cannot be removed (the system&apos;s words).</extracomment>
+        <translation>No se puede evitar que Ombrivo se inicie con la sesión: no se puede eliminar %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>cannot read %1: %2</source>
@@ -185,6 +203,24 @@ de Debian.
     </message>
 </context>
 <context>
+    <name>Notification</name>
+    <message>
+        <source>%1 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online and server.ini has no Title: %1 is the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1 está en línea</translation>
+    </message>
+    <message>
+        <source>%1: %2 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online: %1 is the server&apos;s Title, %2 the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1: %2 está en línea</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>The desktop notification&apos;s button (where the desktop draws one): shows the status window, as the tray menu&apos;s Show does.</extracomment>
+        <translation>Mostrar</translation>
+    </message>
+</context>
+<context>
     <name>ServerFile</name>
     <message>
         <source>Login</source>
@@ -355,6 +391,16 @@ de Debian.
         <source>Play Sound when Online</source>
         <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
         <translation>Reproducir un sonido al conectarse</translation>
+    </message>
+    <message>
+        <source>Notify when Online</source>
+        <extracomment>Check box: the desktop shows a notification when the login server comes online.</extracomment>
+        <translation>Notificar al conectarse</translation>
+    </message>
+    <message>
+        <source>Start at Log-in</source>
+        <extracomment>Check box: the program is started when the user logs in to the desktop (an autostart entry for this settings folder).</extracomment>
+        <translation>Iniciar con la sesión</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>its folder is read-only</source>
+        <extracomment>Why an autostart entry cannot be written or removed (the end of the two messages above).</extracomment>
+        <translation>la sua cartella è di sola lettura</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be set to start at log-in: cannot write %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; ticked: %1 is the autostart entry&apos;s file, %2 why it cannot be written (the system&apos;s words).</extracomment>
+        <translation>Impossibile avviare Ombrivo all&apos;accesso: impossibile scrivere %1: %2</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be kept from starting at log-in: cannot remove %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; unticked: %1 is the autostart entry&apos;s file, %2 why it cannot be removed (the system&apos;s words).</extracomment>
+        <translation>Impossibile disattivare l&apos;avvio di Ombrivo all&apos;accesso: impossibile rimuovere %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>cannot read %1: %2</source>
@@ -184,6 +202,24 @@ server X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland di 
     </message>
 </context>
 <context>
+    <name>Notification</name>
+    <message>
+        <source>%1 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online and server.ini has no Title: %1 is the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1 è online</translation>
+    </message>
+    <message>
+        <source>%1: %2 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online: %1 is the server&apos;s Title, %2 the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1: %2 è online</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>The desktop notification&apos;s button (where the desktop draws one): shows the status window, as the tray menu&apos;s Show does.</extracomment>
+        <translation>Mostra</translation>
+    </message>
+</context>
+<context>
     <name>ServerFile</name>
     <message>
         <source>Login</source>
@@ -358,6 +394,16 @@ server X (DISPLAY) o un compositor Wayland (WAYLAND_DISPLAY) con qt6-wayland di 
         <source>Play Sound when Online</source>
         <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
         <translation>Riproduci un suono quando è online</translation>
+    </message>
+    <message>
+        <source>Notify when Online</source>
+        <extracomment>Check box: the desktop shows a notification when the login server comes online.</extracomment>
+        <translation>Notifica quando è online</translation>
+    </message>
+    <message>
+        <source>Start at Log-in</source>
+        <extracomment>Check box: the program is started when the user logs in to the desktop (an autostart entry for this settings folder).</extracomment>
+        <translation>Avvia all&apos;accesso</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>its folder is read-only</source>
+        <extracomment>Why an autostart entry cannot be written or removed (the end of the two messages above).</extracomment>
+        <translation>его папка доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be set to start at log-in: cannot write %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; ticked: %1 is the autostart entry&apos;s file, %2 why it cannot be written (the system&apos;s words).</extracomment>
+        <translation>Не удалось включить запуск Ombrivo при входе в систему: не удалось записать %1: %2</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be kept from starting at log-in: cannot remove %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; unticked: %1 is the autostart entry&apos;s file, %2 why it cannot be removed (the system&apos;s words).</extracomment>
+        <translation>Не удалось отключить запуск Ombrivo при входе в систему: не удалось удалить %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>cannot read %1: %2</source>
@@ -183,6 +201,24 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
     </message>
 </context>
 <context>
+    <name>Notification</name>
+    <message>
+        <source>%1 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online and server.ini has no Title: %1 is the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1 в сети</translation>
+    </message>
+    <message>
+        <source>%1: %2 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online: %1 is the server&apos;s Title, %2 the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1: %2 в сети</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>The desktop notification&apos;s button (where the desktop draws one): shows the status window, as the tray menu&apos;s Show does.</extracomment>
+        <translation>Показать</translation>
+    </message>
+</context>
+<context>
     <name>ServerFile</name>
     <message>
         <source>Login</source>
@@ -353,6 +389,16 @@ Wayland compositor (WAYLAND_DISPLAY) with Debian&apos;s qt6-wayland.
         <source>Play Sound when Online</source>
         <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
         <translation>Звук при появлении в сети</translation>
+    </message>
+    <message>
+        <source>Notify when Online</source>
+        <extracomment>Check box: the desktop shows a notification when the login server comes online.</extracomment>
+        <translation>Уведомлять о появлении в сети</translation>
+    </message>
+    <message>
+        <source>Start at Log-in</source>
+        <extracomment>Check box: the program is started when the user logs in to the desktop (an autostart entry for this settings folder).</extracomment>
+        <translation>Запускать при входе в систему</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,24 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="tr">
 <context>
+    <name>Autostart</name>
+    <message>
+        <source>its folder is read-only</source>
+        <extracomment>Why an autostart entry cannot be written or removed (the end of the two messages above).</extracomment>
+        <translation>klasörü salt okunur</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be set to start at log-in: cannot write %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; ticked: %1 is the autostart entry&apos;s file, %2 why it cannot be written (the system&apos;s words).</extracomment>
+        <translation>Ombrivo oturum açılınca başlayacak biçimde ayarlanamadı: %1 yazılamadı: %2</translation>
+    </message>
+    <message>
+        <source>Ombrivo cannot be kept from starting at log-in: cannot remove %1: %2</source>
+        <extracomment>A box after OK in the options dialog with &quot;Start at Log-in&quot; unticked: %1 is the autostart entry&apos;s file, %2 why it cannot be removed (the system&apos;s words).</extracomment>
+        <translation>Ombrivo&apos;nun oturum açılınca başlaması kapatılamadı: %1 kaldırılamadı: %2</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>cannot read %1: %2</source>
@@ -183,6 +201,24 @@ ya da Debian&apos;ın qt6-wayland paketiyle bir Wayland birleştiricisi (WAYLAND
     </message>
 </context>
 <context>
+    <name>Notification</name>
+    <message>
+        <source>%1 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online and server.ini has no Title: %1 is the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1 çevrimiçi</translation>
+    </message>
+    <message>
+        <source>%1: %2 is online</source>
+        <extracomment>The desktop notification&apos;s title when the login server comes online: %1 is the server&apos;s Title, %2 the login server&apos;s name (Name1, &quot;Login&quot; by default).</extracomment>
+        <translation>%1: %2 çevrimiçi</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <extracomment>The desktop notification&apos;s button (where the desktop draws one): shows the status window, as the tray menu&apos;s Show does.</extracomment>
+        <translation>Göster</translation>
+    </message>
+</context>
+<context>
     <name>ServerFile</name>
     <message>
         <source>Login</source>
@@ -352,6 +388,16 @@ ya da Debian&apos;ın qt6-wayland paketiyle bir Wayland birleştiricisi (WAYLAND
         <source>Play Sound when Online</source>
         <extracomment>Check box: a chime sounds when the login server comes online.</extracomment>
         <translation>Çevrimiçi olunca ses çal</translation>
+    </message>
+    <message>
+        <source>Notify when Online</source>
+        <extracomment>Check box: the desktop shows a notification when the login server comes online.</extracomment>
+        <translation>Çevrimiçi olunca bildir</translation>
+    </message>
+    <message>
+        <source>Start at Log-in</source>
+        <extracomment>Check box: the program is started when the user logs in to the desktop (an autostart entry for this settings folder).</extracomment>
+        <translation>Oturum açılınca başlat</translation>
     </message>
 </context>
 </TS>

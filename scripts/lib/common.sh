@@ -20,7 +20,8 @@ DESKTOP_PACKAGES+=(x11-xserver-utils)
 WAYLAND_PACKAGES=(weston xwayland qt6-wayland)
 # The sound plays through libpulse, loaded at run time: its headers.
 BUILD_PACKAGES+=(libpulse-dev)
-# The release test checks the desktop entries and starts the autostart entry with GLib's launcher.
+# The release test checks the desktop entries; the options dialog's test checks the autostart
+# entries the program writes and starts them with GLib's launcher.
 RELEASE_PACKAGES=(desktop-file-utils libglib2.0-bin)
 # scripts/package: dpkg-shlibdeps finds the package's dependencies (CPack runs `file` on each
 # file to find the programs and libraries among them), dpkg-buildflags its hardening flags. Its
@@ -38,6 +39,9 @@ GNOME_PACKAGES=(gnome-shell gnome-shell-extension-appindicator gnome-shell-exten
 PLASMA_PACKAGES=(plasma-workspace plasma-desktop kwin-x11 dbus-daemon dbus-bin libglib2.0-bin)
 # Screen readers: the accessibility bus and the Python client that reads it.
 A11Y_PACKAGES=(at-spi2-core python3-pyatspi dbus-daemon dbus-bin)
+# Desktop notifications: Xfce's notification service, and the Python client that records the
+# notification traffic (tests/e2e/notify_tool.py).
+NOTIFY_PACKAGES=(xfce4-notifyd python3-gi dbus-daemon dbus-bin libglib2.0-bin)
 
 # Installs whichever of the named Debian packages are missing. A package counts as installed
 # only when dpkg says so in full: one that was removed leaves an entry ("deinstall ok

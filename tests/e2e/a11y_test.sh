@@ -73,6 +73,7 @@ wait_until 10 sh -c "'${a11y[0]}' '${a11y[1]}' tree Ombrivo dialog >/dev/null"
 check "the options dialog is a dialog: $(head -n 1 "$work/dialog")" \
   grep -qx 'dialog|Options|' "$work/dialog"
 for want in 'check box|Transparent Status Window|' 'check box|Play Sound when Online|' \
+  'check box|Notify when Online|' 'check box|Start at Log-in|' \
   'text|Timeout (msec):||labelled by Timeout (msec):' 'text|Refresh (sec):||labelled by Refresh (sec):' \
   'push button|OK|' 'push button|Cancel|'; do
   check "in the dialog: $want" grep -qx "  $want" "$work/dialog"

@@ -41,7 +41,7 @@ run_box() {
   local rc=$?
   check "$1: exit status 0 (got $rc)" test "$rc" -eq 0
   check "$1: options.ini written, other lines kept" \
-    test "$(cat "$dir/options.ini")" = $'; mine\n[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1'
+    test "$(cat "$dir/options.ini")" = $'; mine\n[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1'
 }
 
 prepare() {  # prepare NAME: a folder with the program and an options.ini with a comment

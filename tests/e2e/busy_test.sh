@@ -70,7 +70,7 @@ when() {
   until "$@"; do [ "$(ms)" -ge $deadline ] && { echo 0; return; }; sleep 0.02; done
   ms
 }
-# Quit's effects, timed: sets written (options.ini has the four keys) and ended (the program is
+# Quit's effects, timed: sets written (options.ini has its keys) and ended (the program is
 # gone), both 0 when not within 10 s, and rc.
 time_quit() {
   written=0 ended=0

@@ -179,7 +179,7 @@ check "polls go on while the window is hidden ($polls, then $(accepted "$work/lo
   test "$(accepted "$work/login.log")" -ge $((polls + 2))
 
 end_program
-expected=$'; kept as it is\n[Options]\nTimeout=300\nRefresh=1\nTransparent=1\nSound=1'
+expected=$'; kept as it is\n[Options]\nTimeout=300\nRefresh=1\nTransparent=1\nSound=1\nNotify=1'
 check "options.ini written at the end, other lines kept" test "$(cat "$work/options.ini")" = "$expected"
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception|warning' '$work/ombrivo.log'"
 [ $failures -gt 0 ] && report

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The options dialog of the real program on a virtual desktop, driven through the tray menu with
-# real mouse and key events: its first place on the screen, the tab order, OK with a new refresh
-# interval that the loopback servers then see, a moved dialog coming back where it was left,
-# Quit while it is shown, and its first place with two monitors.
+# real mouse and key events: its first place on the screen, the first control focused, the tab
+# order, Enter as OK from a field and Escape as Cancel, OK with a new refresh interval that the
+# loopback servers then see, a moved dialog coming back where it was left, Quit while it is
+# shown, "Start at Log-in" in two portable folders (one with a blank and a "%" in its path) whose
+# entries GLib's launcher starts (copies left in build/e2e-options-autostart/), and its first
+# place with two monitors.
 # usage: options_test.sh OMBRIVO E2E_TOOL OUTPUT_DIR
 set -u
 ombrivo=$1 tool=$2 out=$3
@@ -19,16 +22,26 @@ pids+=($!)
 wait_until 5 test -s "$work/accepts1" -a -s "$work/accepts2"
 port1=$(head -n 1 "$work/accepts1") port2=$(head -n 1 "$work/accepts2")
 
-cp "$ombrivo" "$work/ombrivo"
-printf '[Server]\nTitle=E2E\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$port1" "$port2" \
-  >"$work/server.ini"
-printf '[Options]\nTimeout=300\nRefresh=30\n' >"$work/options.ini"
+# The autostart folder is the test's own; programs started from its entries have no sound.
+export XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+autostart=$XDG_CONFIG_HOME/autostart
+
+# Two portable folders; the first one's path has a blank and a "%", the second one's quotes.
+folder1="$work/my games 50%" folder2="$work/it's \"ours\""
+for f in "$folder1" "$folder2"; do
+  mkdir -p "$f"
+  cp "$ombrivo" "$f/ombrivo"
+  printf '[Server]\nTitle=E2E\nIP1=127.0.0.1\nIP2=127.0.0.1\nPort1=%s\nPort2=%s\n' "$port1" "$port2" \
+    >"$f/server.ini"
+  printf '[Options]\nTimeout=300\nRefresh=30\n' >"$f/options.ini"
+done
+dir=$folder1
 
 app=
 start_program() {
   local before
   before=$(wc -l <"$work/accepts1")
-  (cd "$work" && SDL_AUDIODRIVER=dummy exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
+  (cd "$dir" && exec ./ombrivo >>"$work/ombrivo.log" 2>&1) &
   app=$!
   pids+=($app)
   wait_until 15 has_icon
@@ -90,27 +103,40 @@ fi
 frame
 check "first shown centred on the whole screen (frame at $FX,$FY, outer ${FW}x$FH)" \
   test "$FX" -eq $(((1024 - FW) / 2)) -a "$FY" -eq $(((768 - FH) / 2))
-check "client area 193x138, not resizable" \
-  sh -c "xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'minimum size: 193 by 138' &&
-         xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'maximum size: 193 by 138'"
+check "client area 193x186, not resizable" \
+  sh -c "xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'minimum size: 193 by 186' &&
+         xprop -id '$dlg' WM_NORMAL_HINTS | grep -q 'maximum size: 193 by 186'"
 wait_until 5 sh -c "xprop -id '$dlg' _NET_WM_STATE | grep -q SKIP_TASKBAR"
 check "no task-bar entry" sh -c "xprop -id '$dlg' _NET_WM_STATE | grep -q SKIP_TASKBAR"
 import -window root "$out/e2e-options.png" 2>/dev/null
 
-# Keyboard only, from the first control in tab order (cb): Tab to the time-out field, type;
-# Tab to the refresh field, type; Enter and Escape there do nothing; Tab over OK and Cancel to
-# the sound box and untick it; Tab round to OK and press it with the space bar.
-xdotool key Tab ctrl+a type 250
-xdotool key Tab ctrl+a type 5
-xdotool key Return Escape
-sleep 0.3
-check "Enter in a field and Escape leave the dialog open" test -n "$(dialog)"
-xdotool key Tab Tab Tab space
-xdotool key Tab Tab Tab Tab
-ok_at=$(date +%s%3N)
-xdotool key space
+# Keyboard only. The first control has the focus: space unticks "Transparent Status Window".
+# Escape is Cancel: the dialog goes, and the status window stays transparent.
+status=$(status_window)
+# The status window's opacity as the window manager reads it: none, or all bits set, is opaque.
+opacity() { xprop -id "$status" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = //p'; }
+opaque() { [ -z "$(opacity)" ] || [ "$(opacity)" = 4294967295 ]; }
+transparent() { [ "$(opacity)" = 3705461980 ]; }  # 220 of 255
+xdotool key space Escape
 wait_until 5 hidden
-check "OK hides the dialog" hidden
+check "Escape closes the dialog" hidden
+sleep 0.3
+check "  and applies nothing: the status window is still transparent" transparent
+open_options
+# Again space on the first control; Tab runs down: "Play Sound when Online" (untick), "Notify
+# when Online", "Start at Log-in" (tick), the time-out field, the refresh field; Enter there
+# is OK.
+xdotool key space Tab space Tab Tab space Tab ctrl+a type 250
+xdotool key Tab ctrl+a type 5
+ok_at=$(date +%s%3N)
+xdotool key Return
+wait_until 5 hidden
+check "Enter in a field is OK: the dialog goes" hidden
+wait_until 5 opaque
+check "  the first control had the focus: the status window is opaque now" opaque
+entry1=$(ls "$autostart" 2>/dev/null)
+check "  \"Start at Log-in\" wrote the folder's autostart entry: $entry1" \
+  sh -c "ls '$autostart' | grep -qx 'ombrivo-[0-9a-f]\{16\}\.desktop'"
 
 # The timer restarts with 5 s at OK: the next polls come 5 s apart, the first one 5 s after OK.
 wait_until 20 sh -c "test \$(awk -v t=$ok_at '\$1 > t' '$work/accepts1' | wc -l) -ge 3"
@@ -131,7 +157,7 @@ frame
 moved_x=$FX moved_y=$FY
 check "dragged by its caption bar ($first_x,$first_y -> $moved_x,$moved_y)" \
   test "$moved_x" -eq $((first_x - 300)) -a "$moved_y" -eq $((first_y - 200))
-click_in_dialog 144 116  # Cancel
+click_in_dialog 144 164  # Cancel
 wait_until 5 hidden
 check "Cancel hides the dialog" hidden
 open_options
@@ -141,7 +167,7 @@ check "a moved dialog comes back where it was left ($FX,$FY)" \
 
 # Iconified by the window manager, then "Options": open again where it was, and what was
 # typed is kept for Quit below.
-click_in_dialog 48 82  # the time-out field
+click_in_dialog 48 130  # the time-out field
 xdotool key ctrl+a type 999
 xdotool windowminimize "$dlg"
 wait_until 5 sh -c "xwininfo -id '$dlg' | grep -q IsUnMapped"
@@ -166,9 +192,44 @@ else
   wait "$app"
 fi
 check "Quit while the dialog is shown ends the program (exit $rc)" test "$rc" = 0
-expected=$'[Options]\nTimeout=250\nRefresh=5\nTransparent=1\nSound=0'
-check "options.ini holds the values in force, not the unconfirmed edit" \
-  test "$(cat "$work/options.ini")" = "$expected"
+expected=$'[Options]\nTimeout=250\nRefresh=5\nTransparent=0\nSound=0\nNotify=1'
+check "options.ini holds the values in force, not the unconfirmed edits" \
+  test "$(cat "$dir/options.ini")" = "$expected"
+
+# --- "Start at Log-in" in a second folder: two entries, each started by GLib's launcher ---------
+dir=$folder2
+start_program
+open_options
+xdotool key Tab Tab Tab space Return
+wait_until 5 hidden
+quit_app choose_from_menu $QUIT
+entries=$(ls "$autostart" | tr '\n' ' ')
+check "a second folder, ticked: two entries ($entries)" test "$(ls "$autostart" | wc -l)" -eq 2
+# The two entries as written, for a look: build/e2e-options-autostart/.
+rm -rf "$out/e2e-options-autostart" && mkdir -p "$out/e2e-options-autostart" &&
+  cp "$autostart"/*.desktop "$out/e2e-options-autostart/"
+for entry in "$autostart"/*.desktop; do
+  check "  $(basename "$entry") is a valid desktop entry" desktop-file-validate --no-hints "$entry"
+  env -u DBUS_SESSION_BUS_ADDRESS gio launch "$entry" >>"$work/ombrivo.log" 2>&1
+  wait_until 15 status_window
+  launched=$(xdotool getwindowpid "$(status_window)" 2>/dev/null)
+  started_in=$(readlink "/proc/$launched/cwd" 2>/dev/null)
+  check "  GLib's launcher starts it: the program of $started_in" \
+    sh -c "[ -n '$launched' ] && [ \"\$(readlink /proc/$launched/exe)\" = \"\$1/ombrivo\" ]" _ "$started_in"
+  [ -n "$launched" ] && end_pid "$launched"
+  case $started_in in "$folder1") started1=1 ;; "$folder2") started2=1 ;; esac
+done
+check "  one in each folder" test "${started1:-}${started2:-}" = 11
+
+# Unticked in the first folder: its entry goes, the second folder's stays.
+dir=$folder1
+start_program
+open_options
+xdotool key Tab Tab Tab space Return
+wait_until 5 hidden
+check "the first folder unticked: only the second folder's entry is left" \
+  sh -c "[ \"\$(ls '$autostart')\" != '$entry1' ] && [ \$(ls '$autostart' | wc -l) -eq 1 ]"
+quit_app choose_from_menu $QUIT
 
 # --- two monitors: the right one is the primary -------------------------------------------
 check "two monitors set up" two_monitors right
@@ -182,7 +243,7 @@ drag_dialog -400 0
 wait_until 5 sh -c "xwininfo -id '$dlg' | grep -q 'Absolute upper-left X:  *$((CX - 400))\$'"
 frame
 moved_x=$FX moved_y=$FY
-click_in_dialog 144 116  # Cancel
+click_in_dialog 144 164  # Cancel
 wait_until 5 hidden
 open_options
 frame

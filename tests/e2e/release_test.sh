@@ -2,10 +2,9 @@
 # The release: `cmake --install` into a prefix, and the CPack tarball, each exactly one folder
 # with the program, the example server.ini, the README (without its parts about the source tree)
 # with its pictures and the user guide, every link of theirs leading to a file of the folder,
-# the desktop entry, install-autostart and the program icons; the installed program answers
-# --version. The tarball, made by another user than root, has entries of root (0/0). The
-# autostart entry written from the unpacked folder is started by a real desktop launcher
-# (GLib's `gio launch`) in the folder, also when the folder's name needs quoting.
+# the desktop entry and the program icons; the installed program answers --version. The
+# tarball, made by another user than root, has entries of root (0/0). (The autostart entries
+# the program writes are started by GLib's launcher in the options dialog's test.)
 # usage: release_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -21,7 +20,6 @@ docs/tray-menu.png
 docs/user-guide.md
 icons/ombrivo-16.png
 icons/ombrivo-32.png
-install-autostart
 ombrivo
 ombrivo.desktop
 online.wav
@@ -62,7 +60,7 @@ check_folder() {  # check_folder DIR
   ! grep -n 'source tree only\|scripts/' "$1/README.md" || fail "README.md speaks of what the folder does not hold"
   check_links "$1" README.md
   check_links "$1" docs/user-guide.md
-  [ -x "$1/ombrivo" ] && [ -x "$1/install-autostart" ] || fail "ombrivo or install-autostart not executable"
+  [ -x "$1/ombrivo" ] || fail "ombrivo not executable"
   [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$1/ombrivo" --version)" = "$("$build/ombrivo" --version)" ] ||
     fail "installed ombrivo --version differs"
   # The icons are the compiled-in program icon's pictures, pixel for pixel.
@@ -99,45 +97,3 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 check_folder "$work/unpacked/$folders"
 pass "$(basename "$tarball") unpacks to $folders/"
-
-# install-autostart from the unpacked folder, moved to names a launcher must unquote. The
-# program is replaced by a stand-in that records its arguments and working folder.
-export XDG_CONFIG_HOME=$work/config
-entry=$XDG_CONFIG_HOME/autostart/ombrivo.desktop
-for name in ombrivo 'my programs' 'a"b$c`d\e'; do
-  dir=$work/moved/$name
-  mkdir -p "$work/moved"
-  cp -a "$work/unpacked/$folders" "$dir"
-  printf '#!/bin/sh\nprintf "%%s|%%s\\n" "$#" "$PWD" >"%s/started"\n' "$work" >"$dir/ombrivo"
-  "$dir/install-autostart" >/dev/null || fail "install-autostart in '$name'"
-  desktop-file-validate --no-hints "$entry" || fail "autostart entry for '$name' is not valid"
-  grep -qFx "Icon=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/icons/ombrivo-32.png" "$entry" ||
-    fail "Icon does not point into '$name': $(grep ^Icon= "$entry")"
-  grep -qFx "TryExec=$(printf '%s' "$dir" | sed 's/\\/\\\\/g')/ombrivo" "$entry" ||
-    fail "TryExec does not point into '$name': $(grep ^TryExec= "$entry")"
-  grep -qx 'Name=Ombrivo' "$entry" || fail "the entry lost its Name"
-  rm -f "$work/started"
-  env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY gio launch "$entry" || fail "gio launch for '$name'"
-  for _ in $(seq 100); do [ -s "$work/started" ] && break; sleep 0.1; done
-  [ "$(cat "$work/started" 2>/dev/null)" = "0|$dir" ] ||
-    fail "the entry for '$name' started: $(cat "$work/started" 2>/dev/null || echo nothing)"
-  rm -rf "$dir"
-done
-pass "install-autostart: the entry starts the folder's program in the folder (also quoted names)"
-
-mkdir "$work/moved/50%"
-cp -a "$work/unpacked/$folders/." "$work/moved/50%/"
-rm -f "$entry"
-! "$work/moved/50%/install-autostart" 2>/dev/null && [ ! -e "$entry" ] ||
-  fail "install-autostart wrote an entry for a folder name with %"
-"$work/unpacked/$folders/install-autostart" >/dev/null
-"$work/unpacked/$folders/install-autostart" --remove >/dev/null
-[ ! -e "$entry" ] || fail "install-autostart --remove left $entry"
-pass "install-autostart refuses a folder name with %; --remove deletes the entry"
-
-# A relative XDG_CONFIG_HOME is no config folder: the entry goes to ~/.config/autostart.
-mkdir "$work/home"
-(cd "$work" && HOME=$work/home XDG_CONFIG_HOME=config "$work/unpacked/$folders/install-autostart" >/dev/null)
-[ -f "$work/home/.config/autostart/ombrivo.desktop" ] && [ ! -e "$work/config/autostart/ombrivo.desktop" ] ||
-  fail "install-autostart with XDG_CONFIG_HOME=config did not write ~/.config/autostart/ombrivo.desktop"
-pass "install-autostart takes XDG_CONFIG_HOME only when it is absolute"

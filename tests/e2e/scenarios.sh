@@ -381,7 +381,7 @@ scenario_sound() {
 }
 
 hand_edited=$'; written by hand\n[options]\n; the probe\'s limit\n timeout = 250\nREFRESH=-3\nSound=0\n\n[Other]\nTimeout=7\n; end\n'
-hand_edited_after=$'; written by hand\n[options]\n; the probe\'s limit\nTimeout=250\nRefresh=0\nSound=0\nTransparent=1\n\n[Other]\nTimeout=7\n; end\n'
+hand_edited_after=$'; written by hand\n[options]\n; the probe\'s limit\nTimeout=250\nRefresh=0\nSound=0\nTransparent=1\nNotify=1\n\n[Other]\nTimeout=7\n; end\n'
 
 # end_run NAME OPTIONS_TEXT: a program with the given options.ini (empty: none), up and polled.
 end_run() {
@@ -400,7 +400,7 @@ end_servers() {
 
 scenario_shutdown() {
   echo "--- the ends of the program and options.ini"
-  local fresh=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n'
+  local fresh=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n'
   end_run sigterm "" || { check "program starts" false; return; }
   stop_app TERM
   check "SIGTERM: exit $rc, options.ini of a fresh run written with the values in effect" \
@@ -412,7 +412,7 @@ scenario_shutdown() {
   "$tool" wmclose "$win"
   wait_exit 5
   check "closed by the window manager: the program ends (exit $rc)" test "$rc" -eq 0
-  check "... the four keys are written in place, every other line of the edited file kept" \
+  check "... the five keys are written in place, every other line of the edited file kept" \
     test "$(cat "$dir/options.ini"; echo .)" = "$hand_edited_after."
   check "... the tray icon is gone" sh -c "! xwininfo -root -tree | grep -q '\"ombrivo\"'"
   end_servers
@@ -445,8 +445,8 @@ scenario_killed_saves() {
   new_dir killed-saves
   servers accept accept || return
   # Every key is written differently from how it was read: each one shows whether it was saved.
-  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\n'
-  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\n'
+  local old=$'[Options]\nTimeout=$100\nRefresh=0x1E\nTransparent=01\nSound=00\nNotify=001\n'
+  local new=$'[Options]\nTimeout=256\nRefresh=30\nTransparent=1\nSound=0\nNotify=1\n'
   local run polls text temps t end olds=0 news=0 others=0 most=0 seen=
   for run in $(seq 100); do
     printf '%s' "$old" >"$dir/options.ini"
@@ -543,11 +543,11 @@ scenario_menu() {
   check "\"Options\" opens the options dialog" test -n "$dialog"
   if [ -n "$dialog" ]; then
     xdotool windowactivate --sync "$dialog" 2>/dev/null
-    # Tab order: transparency, time-out, refresh, OK.
-    xdotool key --delay 40 Tab Tab ctrl+a 5 Tab
+    # Tab order: the four check boxes, time-out, refresh; Enter there is OK.
+    xdotool key --delay 40 Tab Tab Tab Tab Tab ctrl+a 5
     local ok_us
     ok_us=$(now_us)
-    xdotool key space
+    xdotool key Return
     wait_until 5 lacks options_dialog
     check "OK closes the dialog" lacks options_dialog
     sleep 11.5
@@ -574,7 +574,7 @@ $download_page"
   check "Quit ends the program (exit $rc) and takes the tray icon away" sh -c "
     [ $rc -eq 0 ] && ! xwininfo -root -tree | grep -q '\"ombrivo\"'"
   check "... and writes options.ini with the new refresh" \
-    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=1000\nRefresh=5\nTransparent=1\nSound=1'
+    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=1000\nRefresh=5\nTransparent=1\nSound=1\nNotify=1'
   [ "$rc" = 124 ] && stop_app KILL
   end_servers
 }
@@ -641,7 +641,7 @@ scenario_hung_sound() {
   check "SIGTERM ends it within a second, the preparation still waiting ($(((t1 - t0) / 1000)) ms, exit $rc)" \
     test $((t1 - t0)) -lt 1000000 -a "$rc" -eq 0
   check "... and writes options.ini" \
-    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=300\nRefresh=1\nSound=1\nTransparent=1'
+    test "$(cat "$dir/options.ini")" = $'[Options]\nTimeout=300\nRefresh=1\nSound=1\nTransparent=1\nNotify=1'
   unserve login
   unserve game
 }
@@ -682,7 +682,7 @@ scenario_in_place() {
     listing=$(ls -a "$dir")
     stop_app TERM
     chmod 755 "$dir"
-    check "$kind: exit $rc, the four keys written into the same file (inode $inode), every other line kept" sh -c "
+    check "$kind: exit $rc, the five keys written into the same file (inode $inode), every other line kept" sh -c "
       [ $rc -eq 0 ] && [ \"\$(stat -c %i '$file')\" = '$inode' ] &&
       [ \"\$(cat '$file'; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$hand_edited_after"
     check "$kind: nothing left beside it" test "$(ls -a "$dir")" = "$listing"
@@ -711,7 +711,7 @@ scenario_display_gone() {
     wait_exit 10
     stop_desktop_part "$xvfb"
     DISPLAY=$shared
-    local want=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n'
+    local want=$'[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n'
     [ "$kind" = "first run" ] || want=$hand_edited_after
     check "$kind: the X server killed, the program ends (exit $rc) and writes options.ini" sh -c "
       [ $rc -eq 1 ] && [ \"\$(cat '$dir/options.ini' 2>/dev/null; echo .)\" = \"\$(printf '%s.' \"\$1\")\" ]" _ "$want"
@@ -731,7 +731,7 @@ scenario_windows_files() {
     "$p1" "$p2" | iconv -f UTF-8 -t CP1251 >"$dir/Server.ini"
   utf16() { printf '\xff\xfe'; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE; }
   utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\n' >"$dir/OPTIONS.INI"
-  utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\nTransparent=1\r\nSound=1\r\n' >"$scratch/windows-expected"
+  utf16 $'; Мои настройки\r\n[Options]\r\nTimeout=1000\r\nRefresh=1\r\nTransparent=1\r\nSound=1\r\nNotify=1\r\n' >"$scratch/windows-expected"
   local saved=("$HOME" "$XDG_RUNTIME_DIR" "${XDG_CONFIG_HOME:-}" "${DBUS_SESSION_BUS_ADDRESS:-}")
   local sni=0
   if [ -z "${TRAY_TOOL:-}" ]; then

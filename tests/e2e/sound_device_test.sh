@@ -122,7 +122,7 @@ click_in() {  # click_in WIN X Y: a click at X, Y inside WIN's client area
 }
 if [ -n "$options" ]; then
   click_in "$options" 16 40  # "Play Sound when Online"
-  click_in "$options" 48 116  # OK
+  click_in "$options" 48 164  # OK
 fi
 check_box "Sound=0, turned on in the options dialog" "Could not setup connection to PulseAudio."
 comes_online_twice

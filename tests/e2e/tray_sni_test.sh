@@ -130,7 +130,8 @@ check "Quit writes options.ini" test "$(cat "$work/options.ini")" = "[Options]
 Timeout=300
 Refresh=0
 Transparent=1
-Sound=1"
+Sound=1
+Notify=1"
 wait_until 5 test -z "$("$tool" item)"
 check "the item has left the host" test -z "$("$tool" item)"
 

@@ -198,7 +198,8 @@ check "Quit writes options.ini" test "$(cat "$work/options.ini")" = "[Options]
 Timeout=300
 Refresh=0
 Transparent=1
-Sound=1"
+Sound=1
+Notify=1"
 check "the icon has left the tray" test -z "$(xembed_icon)"
 check "no error boxes or warnings of the program" sh -c "! grep -qi -E 'error|exception' '$work/ombrivo.log'"
 

@@ -39,10 +39,11 @@ int SoundLog::Plays() const {
   return n;
 }
 
-ProgramFixture::ProgramFixture() {
+ProgramFixture::ProgramFixture(const std::string& folder)
+    : folder_(folder.empty() ? dir_.path().toStdString() + "/" : folder) {
   platform::Application::ResetForTesting();
   ResetGlobalsToLoadValues();
-  SetAppPathForTesting(dir_.path().toStdString() + "/");
+  SetAppPathForTesting(folder_);
   platform::Application::SetMessageBoxHook([this](const platform::MessageBoxRequest& box) {
     boxes.push_back(box);
     if (whileBoxOpen) whileBoxOpen();
@@ -60,7 +61,7 @@ ProgramFixture::~ProgramFixture() {
 }
 
 std::string ProgramFixture::Path(const std::string& name) const {
-  return dir_.path().toStdString() + "/" + name;
+  return folder_ + name;
 }
 
 void ProgramFixture::Write(const std::string& name, const std::string& content) const {

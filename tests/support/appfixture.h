@@ -24,7 +24,8 @@ struct SoundLog {
 // Globals and forms are put back to their load-time state on both ends.
 class ProgramFixture {
  public:
-  ProgramFixture();
+  // The program's folder is a temporary one, or `folder` (with its trailing '/') when given.
+  explicit ProgramFixture(const std::string& folder = {});
   ~ProgramFixture();
   ProgramFixture(const ProgramFixture&) = delete;
   ProgramFixture& operator=(const ProgramFixture&) = delete;
@@ -46,6 +47,7 @@ class ProgramFixture {
 
  private:
   QTemporaryDir dir_;
+  std::string folder_;  // with its trailing '/'
 };
 
 }  // namespace testsupport

@@ -22,7 +22,8 @@ using platform::Application;
 using testsupport::LoopbackServer;
 
 namespace {
-const char* kDefaultOptions = "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
+const char* kDefaultOptions =
+    "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n";
 // The offscreen platform's screen is 800 by 800, all of it work area: 10 pixels inside its
 // lower right corner, the 120 by 46 window.
 const QPoint kCorner(800 - 120 - 10, 800 - 46 - 10);

@@ -1,4 +1,5 @@
-// The options dialog: what it shows, what OK applies, Cancel, its layout and its placement.
+// The options dialog: what it shows, what OK applies (to the values in force and to the autostart
+// folder), Cancel, its keys, its layout and its placement.
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -9,11 +10,21 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDir>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+
+#include <fstream>
+
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "config/autostart.h"
 #include "config/frmoptions.h"
+#include "platform/files/files.h"
+#include "platform/session/autostart.h"
 #include "platform/x11/formplacement.h"
 #include "support/appfixture.h"
+#include "support/envscope.h"
 #include "support/loopbackserver.h"
 
 using testsupport::LoopbackServer;
@@ -36,6 +47,15 @@ void OpenOptions() {
   QVERIFY(frmOptions->isVisible());
 }
 
+void Ok() {
+  QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
+}
+
+// The entries in the autostart folder, by name.
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 }  // namespace
 
 class OptionsTest : public QObject {
@@ -43,6 +63,10 @@ class OptionsTest : public QObject {
 
  private Q_SLOTS:
   void init() {
+    // The autostart folder is the test's own.
+    config_ = std::make_unique<QTemporaryDir>();
+    configHome_ = std::make_unique<EnvScope>("XDG_CONFIG_HOME", config_->path().toUtf8());
+    autostart_ = config_->path() + "/autostart";
     fx_ = std::make_unique<testsupport::ProgramFixture>();
     server_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
     fx_->WriteServerIni(server_->Port(), server_->Port());
@@ -50,16 +74,21 @@ class OptionsTest : public QObject {
   void cleanup() {
     fx_.reset();
     server_.reset();
+    configHome_.reset();
+    config_.reset();
   }
 
   void showsTheValuesInForce() {
-    fx_->Write("options.ini", "[Options]\nTimeout=-7\nRefresh=45\nTransparent=0\nSound=1\n");
+    fx_->Write("options.ini",
+               "[Options]\nTimeout=-7\nRefresh=45\nTransparent=0\nSound=1\nNotify=0\n");
     fx_->Start();
     OpenOptions();
     QCOMPARE(frmOptions->tedit->text(), "-7");
     QCOMPARE(frmOptions->redit->text(), "45");
     QVERIFY(!frmOptions->cb->isChecked());
     QVERIFY(frmOptions->pscb->isChecked());
+    QVERIFY(!frmOptions->nscb->isChecked());
+    QVERIFY(!frmOptions->ascb->isChecked());  // nothing in the autostart folder
   }
 
   void okAppliesFieldTexts_data() {
@@ -174,9 +203,10 @@ class OptionsTest : public QObject {
     OpenOptions();
     Type(frmOptions->tedit, "200");
     Type(frmOptions->redit, "7");
-    QTest::mouseClick(frmOptions->cb, Qt::LeftButton);
-    QTest::mouseClick(frmOptions->pscb, Qt::LeftButton);
-    QVERIFY(!frmOptions->cb->isChecked() && !frmOptions->pscb->isChecked());
+    for (QCheckBox* box : {frmOptions->cb, frmOptions->pscb, frmOptions->nscb, frmOptions->ascb})
+      QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!frmOptions->cb->isChecked() && !frmOptions->pscb->isChecked() &&
+            !frmOptions->nscb->isChecked() && frmOptions->ascb->isChecked());
     if (closeBox)
       QVERIFY(frmOptions->close());
     else
@@ -185,16 +215,17 @@ class OptionsTest : public QObject {
     QCOMPARE(Timeout, 3000);
     QCOMPARE(frmMain->Timer.Interval(), 30000u);
     QVERIFY(frmMain->Timer.RemainingMs() <= due);
-    QVERIFY(frmMain->AlphaBlend() && PlaySound);
+    QVERIFY(frmMain->AlphaBlend() && PlaySound && NotifyOnline);
+    QVERIFY(!QDir(autostart_).exists());
 
     OpenOptions();
     QCOMPARE(frmOptions->tedit->text(), "3000");
     QCOMPARE(frmOptions->redit->text(), "30");
-    QVERIFY(frmOptions->cb->isChecked() && frmOptions->pscb->isChecked());
+    QVERIFY(frmOptions->cb->isChecked() && frmOptions->pscb->isChecked() &&
+            frmOptions->nscb->isChecked() && !frmOptions->ascb->isChecked());
   }
 
-  // A second "Options" while the dialog is shown (or iconified) keeps what was typed; Enter in
-  // a field and Escape neither apply nor close.
+  // A second "Options" while the dialog is shown (or iconified) keeps what was typed.
   void editsStayUntilOkOrCancel() {
     fx_->Start();
     OpenOptions();
@@ -205,12 +236,42 @@ class OptionsTest : public QObject {
     OpenOptions();
     QVERIFY(!frmOptions->isMinimized());
     QCOMPARE(frmOptions->tedit->text(), "250");
-    QTest::keyClick(frmOptions->tedit, Qt::Key_Return);
-    QTest::keyClick(frmOptions->redit, Qt::Key_Enter);
-    QTest::keyClick(frmOptions->tedit, Qt::Key_Escape);
-    QTest::keyClick(frmOptions, Qt::Key_Escape);
     QVERIFY(frmOptions->isVisible());
     QCOMPARE(Timeout, 3000);
+  }
+
+  // Enter is OK from every control but a focused button, which takes it itself; Escape is
+  // Cancel from every control. (The desktop test presses them through X.)
+  void enterAndEscape_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+    for (const char* c : {"cb", "pscb", "nscb", "ascb", "tedit", "redit", "OK"}) {
+      QTest::addRow("Enter in %s", c) << c << int(Qt::Key_Return) << true;
+      QTest::addRow("keypad Enter in %s", c) << c << int(Qt::Key_Enter) << true;
+    }
+    QTest::addRow("Enter on Cancel") << "Cancel" << int(Qt::Key_Return) << false;
+    for (const char* c : {"cb", "ascb", "tedit", "redit", "OK", "Cancel"})
+      QTest::addRow("Escape in %s", c) << c << int(Qt::Key_Escape) << false;
+  }
+  void enterAndEscape() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+    fx_->Start();
+    OpenOptions();
+    QVERIFY(QTest::qWaitForWindowActive(frmOptions));
+    Type(frmOptions->tedit, "250");
+    const std::map<QString, QWidget*> controls = {
+        {"cb", frmOptions->cb},      {"pscb", frmOptions->pscb},     {"nscb", frmOptions->nscb},
+        {"ascb", frmOptions->ascb},  {"tedit", frmOptions->tedit},   {"redit", frmOptions->redit},
+        {"OK", frmOptions->Button1}, {"Cancel", frmOptions->Button2}};
+    QWidget* w = controls.at(control);
+    w->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(!frmOptions->isVisible());
+    QCOMPARE(Timeout, applied ? 250 : 3000);
+    QVERIFY(fx_->boxes.empty());
   }
 
   void checkBoxesApplyAtOnceAndAreSaved() {
@@ -219,12 +280,150 @@ class OptionsTest : public QObject {
     OpenOptions();
     QTest::mouseClick(frmOptions->cb, Qt::LeftButton);
     QTest::mouseClick(frmOptions->pscb, Qt::LeftButton);
-    QTest::mouseClick(frmOptions->Button1, Qt::LeftButton);
+    QTest::mouseClick(frmOptions->nscb, Qt::LeftButton);
+    Ok();
     QCOMPARE(frmMain->windowOpacity(), 1.0);
-    QVERIFY(!frmMain->AlphaBlend() && !PlaySound);
+    QVERIFY(!frmMain->AlphaBlend() && !PlaySound && !NotifyOnline);
     QVERIFY(frmMain->close());
     QCOMPARE(fx_->Read("options.ini"),
-             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=0\nSound=0\n");
+             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=0\nSound=0\nNotify=0\n");
+    QVERIFY(!QDir(autostart_).exists());  // "Start at Log-in" is not in options.ini
+  }
+
+  // "Start at Log-in": OK writes this folder's entry, or removes it; the box shows whether it is
+  // there. Two folders have entries of their own: each ticked and unticked in turn leaves the
+  // other's alone. One folder's path has a blank and a "%", the other's a quote.
+  void startAtLogIn() {
+    QTemporaryDir parent;
+    const std::string folders[] = {parent.path().toStdString() + "/my games 50%/",
+                                   parent.path().toStdString() + "/it's \"here\"/"};
+    QStringList names;
+    for (const std::string& folder : folders) {
+      QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+      names << QString::fromStdString(AutostartEntryName(Layout::Portable, folder));
+    }
+    QVERIFY(names[0] != names[1]);
+    QVERIFY(QRegularExpression("^ombrivo-[0-9a-f]{16}\\.desktop$").match(names[0]).hasMatch());
+    // Set to `on` in the dialog of the copy with that folder; what the box showed before.
+    auto set = [&](int which, bool on) {
+      fx_.reset();
+      fx_ = std::make_unique<testsupport::ProgramFixture>(folders[which]);
+      fx_->WriteServerIni(server_->Port(), server_->Port());
+      fx_->Start();
+      OpenOptions();
+      const bool shown = frmOptions->ascb->isChecked();
+      frmOptions->ascb->setChecked(on);
+      Ok();
+      return shown;
+    };
+    QVERIFY(!set(0, true));
+    QCOMPARE(Entries(autostart_), QStringList{names[0]});
+    QVERIFY(!set(1, true));
+    QStringList both = names;
+    both.sort();
+    QCOMPARE(Entries(autostart_), both);
+    QVERIFY(set(0, false));
+    QCOMPARE(Entries(autostart_), QStringList{names[1]});
+    QVERIFY(set(1, true));  // ticked and OK again: left as it is
+    QCOMPARE(Entries(autostart_), QStringList{names[1]});
+    QVERIFY(set(1, false));
+    QVERIFY(Entries(autostart_).isEmpty());
+    QVERIFY(!set(0, false));
+    QVERIFY(fx_->boxes.empty());
+  }
+
+  // The entry starts this program in this folder; the launchers' reading of Exec is the desktop
+  // test's (GLib's own launcher starts it there).
+  void entryText_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("exec");  // its string escapes undone
+    QTest::newRow("installed") << int(Layout::Installed) << "/home/u/.config/ombrivo/"
+                               << "Ombrivo"
+                               << "\"/usr/bin/ombrivo\"";
+    QTest::newRow("portable, a blank and a %") << int(Layout::Portable) << "/home/u/my games 50%/"
+                                               << "Ombrivo (/home/u/my games 50%)"
+                                               << "/usr/bin/env \"/home/u/my games 50%%/ombrivo\"";
+    QTest::newRow("portable, a quote and a backslash")
+        << int(Layout::Portable) << "/home/u/a\"b\\c/"
+        << "Ombrivo (/home/u/a\"b\\c)"
+        << "\"/home/u/a\\\"b\\\\c/ombrivo\"";
+  }
+  void entryText() {
+    QFETCH(int, layout);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, exec);
+    const std::string dir = folder.toStdString();
+    const std::string program =
+        layout == int(Layout::Installed) ? "/usr/bin/ombrivo" : dir + "ombrivo";
+    const std::string text = AutostartEntryText(Layout(layout), program, dir);
+    auto value = [&text](const char* key) {
+      return QString::fromStdString(platform::DesktopEntryValue(text, key).value_or("-"));
+    };
+    QVERIFY(text.rfind("[Desktop Entry]\n", 0) == 0);
+    QCOMPARE(value("Type"), "Application");
+    QCOMPARE(value("Name"), name);
+    QCOMPARE(value("Exec"), exec);  // already unescaped as a string: one level of backslashes
+    QCOMPARE(value("TryExec"), QString::fromStdString(program));
+    QCOMPARE(value("Path"), layout == int(Layout::Installed) ? "-" : folder);
+    // The portable folder's icon is named only where it is (not in these made-up folders).
+    QCOMPARE(value("Icon"), layout == int(Layout::Installed) ? "ombrivo" : "-");
+  }
+
+  // An autostart folder that cannot take the entry: a box says why, and nothing else is applied;
+  // the dialog stays open with what was typed.
+  void unwritableAutostartFolder() {
+    std::ofstream(autostart_.toStdString()) << "not a folder";
+    fx_->Start();
+    OpenOptions();
+    Type(frmOptions->tedit, "250");
+    QTest::mouseClick(frmOptions->nscb, Qt::LeftButton);
+    frmOptions->ascb->setChecked(true);
+    Ok();
+    QCOMPARE(fx_->boxes.size(), size_t{1});
+    QCOMPARE(fx_->boxes[0].text,
+             "Ombrivo cannot be set to start at log-in: cannot write " + autostart_ + "/" +
+                 QString::fromStdString(AutostartEntryName(Layout::Portable, fx_->Path(""))) +
+                 ": Not a directory.");
+    QVERIFY(fx_->boxes[0].icon == platform::MessageIcon::Error);
+    QVERIFY(frmOptions->isVisible());
+    QCOMPARE(frmOptions->tedit->text(), "250");
+    QCOMPARE(Timeout, 3000);
+    QVERIFY(NotifyOnline);
+  }
+
+  // The entries already there: one switched off (Hidden=true) does not count and is written
+  // anew; the ombrivo.desktop that the portable folder's install-autostart wrote for this very
+  // program counts and is removed with it; another program's ombrivo.desktop stays.
+  void entriesAlreadyThere() {
+    const QString own = autostart_ + "/" +
+                        QString::fromStdString(AutostartEntryName(Layout::Portable, fx_->Path("")));
+    const QString legacy = autostart_ + "/ombrivo.desktop";
+    QVERIFY(QDir().mkpath(autostart_));
+    const std::string program = platform::ExecutablePath();
+    std::ofstream(own.toStdString()) << "[Desktop Entry]\nExec=x\nHidden=true\n";
+    std::ofstream(legacy.toStdString()) << "[Desktop Entry]\nExec=ombrivo\nTryExec=ombrivo\n";
+    fx_->Start();
+    OpenOptions();
+    QVERIFY(!frmOptions->ascb->isChecked());
+    frmOptions->ascb->setChecked(true);
+    Ok();
+    const auto written = platform::ReadTextFile(own.toStdString());
+    QVERIFY(written && platform::AutostartEnabled(*written));
+    QCOMPARE(platform::DesktopEntryValue(*written, "TryExec"), program);
+
+    std::ofstream(own.toStdString(), std::ios::trunc).close();
+    QFile::remove(own);
+    std::ofstream(legacy.toStdString())
+        << "[Desktop Entry]\nExec=\"" << program << "\"\nTryExec=" << program << "\n";
+    OpenOptions();
+    QVERIFY(frmOptions->ascb->isChecked());
+    frmOptions->ascb->setChecked(false);
+    Ok();
+    QVERIFY(Entries(autostart_).isEmpty());
+    QVERIFY(fx_->boxes.empty());
   }
 
   // The sound off at start-up is opened when OK turns it on, once; a failure then is shown in
@@ -291,7 +490,7 @@ class OptionsTest : public QObject {
     QTimer::singleShot(0, [] { frmMain->close(); });
     QCOMPARE(platform::Application::Run(), 0);
     QCOMPARE(fx_->Read("options.ini"),
-             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n");
+             "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n");
   }
 
   // OK handled at the pump before a probe sets the time limit of that probe.
@@ -318,7 +517,7 @@ class OptionsTest : public QObject {
     QVERIFY(f->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!f->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
     QCOMPARE(f->minimumSize(), f->maximumSize());  // not resizable
-    QCOMPARE(f->size(), QSize(193, 138));
+    QCOMPARE(f->size(), QSize(193, 186));          // grown by the two rows of check boxes
     QCOMPARE(f->font().pixelSize(), 11);
     QCOMPARE(f->font(), frmMain->font());
     QVERIFY(f->autoFillBackground());
@@ -332,12 +531,14 @@ class OptionsTest : public QObject {
     const std::vector<Control> controls = {
         {f->cb, "Transparent Status Window", {8, 8, 161, 17}},
         {f->pscb, "Play Sound when Online", {8, 32, 169, 17}},
-        {f->Label1, "Timeout (msec):", {8, 56, 75, 13}},
-        {f->Label2, "Refresh (sec):", {104, 56, 66, 13}},
-        {f->tedit, "", {8, 72, 81, 21}},
-        {f->redit, "", {104, 72, 81, 21}},
-        {f->Button1, "OK", {8, 104, 81, 25}},
-        {f->Button2, "Cancel", {104, 104, 81, 25}},
+        {f->nscb, "Notify when Online", {8, 56, 169, 17}},
+        {f->ascb, "Start at Log-in", {8, 80, 169, 17}},
+        {f->Label1, "Timeout (msec):", {8, 104, 75, 13}},
+        {f->Label2, "Refresh (sec):", {104, 104, 66, 13}},
+        {f->tedit, "", {8, 120, 81, 21}},
+        {f->redit, "", {104, 120, 81, 21}},
+        {f->Button1, "OK", {8, 152, 81, 25}},
+        {f->Button2, "Cancel", {104, 152, 81, 25}},
     };
     for (const Control& c : controls) {
       const QRect g = c.w->geometry();
@@ -356,7 +557,7 @@ class OptionsTest : public QObject {
     }
     QCOMPARE(f->tedit->maxLength(), std::numeric_limits<int>::max());
     QVERIFY(f->tedit->validator() == nullptr && f->redit->validator() == nullptr);
-    QVERIFY(!f->Button1->isDefault() && !f->Button2->isDefault());
+    QVERIFY(f->Button1->isDefault() && !f->Button2->isDefault());
 
     // What screen readers are told: a dialog whose fields are named by their labels and whose
     // check boxes and buttons by their captions.
@@ -369,6 +570,8 @@ class OptionsTest : public QObject {
                                         {f->redit, QAccessible::EditableText, "Refresh (sec):"},
                                         {f->cb, QAccessible::CheckBox, "Transparent Status Window"},
                                         {f->pscb, QAccessible::CheckBox, "Play Sound when Online"},
+                                        {f->nscb, QAccessible::CheckBox, "Notify when Online"},
+                                        {f->ascb, QAccessible::CheckBox, "Start at Log-in"},
                                         {f->Button1, QAccessible::Button, "OK"}}) {
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
       QVERIFY(a != nullptr);
@@ -377,18 +580,28 @@ class OptionsTest : public QObject {
     }
   }
 
-  // Tab runs cb, tedit, redit, OK, Cancel, pscb and round again; the first is focused first.
-  void tabOrder() {
+  // Tab runs from top to bottom and round again; each time the dialog opens, the first control
+  // has the focus, drawn with its mark (the style's keyboard-focus state).
+  void tabOrderAndFirstFocus() {
     fx_->Start();
-    OpenOptions();
-    QVERIFY(QTest::qWaitForWindowActive(frmOptions));
     const std::vector<QWidget*> order = {
-        frmOptions->cb,      frmOptions->tedit, frmOptions->redit, frmOptions->Button1,
-        frmOptions->Button2, frmOptions->pscb,  frmOptions->cb};
-    QTRY_COMPARE(QApplication::focusWidget(), order[0]);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget(), order[i]);
+        frmOptions->cb,      frmOptions->pscb,    frmOptions->nscb,
+        frmOptions->ascb,    frmOptions->tedit,   frmOptions->redit,
+        frmOptions->Button1, frmOptions->Button2, frmOptions->cb};
+    for (int opening = 0; opening < 2; ++opening) {
+      OpenOptions();
+      QVERIFY(QTest::qWaitForWindowActive(frmOptions));
+      QTRY_COMPARE(QApplication::focusWidget(), order[0]);
+      QStyleOptionButton option;
+      option.initFrom(frmOptions->cb);
+      QVERIFY(option.state.testFlag(QStyle::State_HasFocus));
+      QVERIFY(option.state.testFlag(QStyle::State_KeyboardFocusChange));
+      for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+      }
+      QTest::keyClick(frmOptions->redit, Qt::Key_Tab);  // the focus left elsewhere
+      QTest::mouseClick(frmOptions->Button2, Qt::LeftButton);
     }
   }
 
@@ -443,6 +656,9 @@ class OptionsTest : public QObject {
   }
 
  private:
+  std::unique_ptr<QTemporaryDir> config_;
+  std::unique_ptr<EnvScope> configHome_;
+  QString autostart_;  // the autostart folder
   std::unique_ptr<testsupport::ProgramFixture> fx_;
   std::unique_ptr<LoopbackServer> server_;
 };

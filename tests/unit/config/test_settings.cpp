@@ -30,52 +30,59 @@ class SettingsTest : public QObject {
     QTest::addColumn<uint>("interval");
     QTest::addColumn<bool>("transparent");
     QTest::addColumn<bool>("sound");
+    QTest::addColumn<bool>("notify");
     QTest::addColumn<QString>("written");
-    const QString defaults = "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
-    QTest::newRow("no file") << "-" << 3000 << 30000u << true << true << defaults;
+    const QString defaults =
+        "[Options]\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n";
+    QTest::newRow("no file") << "-" << 3000 << 30000u << true << true << true << defaults;
     QTest::newRow("empty values give defaults")
-        << "[Options]\nTimeout=\nRefresh=\nTransparent=\nSound=\n"
-        << 3000 << 30000u << true << true << defaults;
+        << "[Options]\nTimeout=\nRefresh=\nTransparent=\nSound=\nNotify=\n"
+        << 3000 << 30000u << true << true << true << defaults;
     QTest::newRow("words are no booleans")
-        << "[options]\ntransparent=false\nSOUND=no\n"
-        << 3000 << 30000u << true << true
-        << "[options]\nTransparent=1\nSound=1\nTimeout=3000\nRefresh=30\n";
+        << "[options]\ntransparent=false\nSOUND=no\nnotify=off\n"
+        << 3000 << 30000u << true << true << true
+        << "[options]\nTransparent=1\nSound=1\nNotify=1\nTimeout=3000\nRefresh=30\n";
     QTest::newRow("any number but 0 is on")
-        << "[Options]\nTransparent=2\nSound=-1\n"
-        << 3000 << 30000u << true << true
-        << "[Options]\nTransparent=1\nSound=1\nTimeout=3000\nRefresh=30\n";
+        << "[Options]\nTransparent=2\nSound=-1\nNotify=7\n"
+        << 3000 << 30000u << true << true << true
+        << "[Options]\nTransparent=1\nSound=1\nNotify=1\nTimeout=3000\nRefresh=30\n";
     QTest::newRow("transparency off, sound on")
         << "[Options]\nTransparent=0\nSound=1\n"
-        << 3000 << 30000u << false << true
-        << "[Options]\nTransparent=0\nSound=1\nTimeout=3000\nRefresh=30\n";
-    QTest::newRow("0 is off") << "[Options]\nTransparent=0\nSound=0\n"
-                              << 3000 << 30000u << false << false
-                              << "[Options]\nTransparent=0\nSound=0\nTimeout=3000\nRefresh=30\n";
+        << 3000 << 30000u << false << true << true
+        << "[Options]\nTransparent=0\nSound=1\nTimeout=3000\nRefresh=30\nNotify=1\n";
+    QTest::newRow("0 is off")
+        << "[Options]\nTransparent=0\nSound=0\nNotify=0\n"
+        << 3000 << 30000u << false << false << false
+        << "[Options]\nTransparent=0\nSound=0\nNotify=0\nTimeout=3000\nRefresh=30\n";
+    QTest::newRow("notification off alone")
+        << "[Options]\nNotify=0\n"
+        << 3000 << 30000u << true << true << false
+        << "[Options]\nNotify=0\nTimeout=3000\nRefresh=30\nTransparent=1\nSound=1\n";
     QTest::newRow("hex and a blank after =")
         << "[Options]\nRefresh=0x1E\nTimeout= 45\n"
-        << 45 << 30000u << true << true
-        << "[Options]\nRefresh=30\nTimeout=45\nTransparent=1\nSound=1\n";
+        << 45 << 30000u << true << true << true
+        << "[Options]\nRefresh=30\nTimeout=45\nTransparent=1\nSound=1\nNotify=1\n";
     QTest::newRow("refresh 0 stops the timer")
         << "[Options]\nRefresh=0\n"
-        << 3000 << 0u << true << true
-        << "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\n";
+        << 3000 << 0u << true << true << true
+        << "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\nNotify=1\n";
     QTest::newRow("negative refresh stops the timer")
         << "[Options]\nRefresh=-5\n"
-        << 3000 << 0u << true << true
-        << "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\n";
+        << 3000 << 0u << true << true << true
+        << "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\nNotify=1\n";
     QTest::newRow("refresh beyond the timer's range")
         << "[Options]\nRefresh=5000000\n"
-        << 3000 << 4294967000u << true << true
-        << "[Options]\nRefresh=4294967\nTimeout=3000\nTransparent=1\nSound=1\n";
+        << 3000 << 4294967000u << true << true << true
+        << "[Options]\nRefresh=4294967\nTimeout=3000\nTransparent=1\nSound=1\nNotify=1\n";
     QTest::newRow("time-outs kept as read")
         << "[Options]\nTimeout=-5\n"
-        << -5 << 30000u << true << true
-        << "[Options]\nTimeout=-5\nRefresh=30\nTransparent=1\nSound=1\n";
+        << -5 << 30000u << true << true << true
+        << "[Options]\nTimeout=-5\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n";
     QTest::newRow("zero and large time-outs")
         << "; mine\n[Options]\nTimeout=0\n\n[Other]\nTimeout=7\n"
-        << 0 << 30000u << true << true
-        << "; "
-           "mine\n[Options]\nTimeout=0\nRefresh=30\nTransparent=1\nSound=1\n\n[Other]\nTimeout=7\n";
+        << 0 << 30000u << true << true << true
+        << "; mine\n[Options]\nTimeout=0\nRefresh=30\nTransparent=1\nSound=1\nNotify=1\n\n"
+           "[Other]\nTimeout=7\n";
   }
   void options() {
     QFETCH(QString, file);
@@ -83,6 +90,7 @@ class SettingsTest : public QObject {
     QFETCH(uint, interval);
     QFETCH(bool, transparent);
     QFETCH(bool, sound);
+    QFETCH(bool, notify);
     QFETCH(QString, written);
     fx_->WriteServerIni(1, 2);
     if (file != "-") fx_->Write("options.ini", file.toStdString());
@@ -93,6 +101,7 @@ class SettingsTest : public QObject {
     QCOMPARE(frmMain->AlphaBlend(), transparent);
     QCOMPARE(frmMain->windowOpacity() < 1.0, transparent);
     QCOMPARE(PlaySound, sound);
+    QCOMPARE(NotifyOnline, notify);
     QVERIFY(fx_->boxes.empty());
 
     frmMain->WriteIni();
@@ -189,7 +198,7 @@ class SettingsTest : public QObject {
     frmMain->WriteIni();
     QCOMPARE(fx_->Read("Options.ini"),
              utf16("; Мои настройки\r\n[Options]\r\nTimeout=250\r\nSound=0\r\nRefresh=30\r\n"
-                   "Transparent=1\r\n"));
+                   "Transparent=1\r\nNotify=1\r\n"));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(fx_->Path("options.ini"))));
     QVERIFY(!QFileInfo::exists(QString::fromStdString(fx_->Path("server.ini"))));
   }

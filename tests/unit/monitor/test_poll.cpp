@@ -7,10 +7,13 @@
 
 #include "app/frmmain.h"
 #include "app/globals.h"
+#include "monitor/notification.h"
 #include "support/appfixture.h"
 #include "support/loopbackserver.h"
+#include "support/notificationservice.h"
 
 using testsupport::LoopbackServer;
+using testsupport::NotificationService;
 using testsupport::ProgramFixture;
 
 namespace {
@@ -33,6 +36,11 @@ class PollTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The desktop's notification service, on a session bus of the test's own.
+  void initTestCase() {
+    QVERIFY2(bus_.Started(), "dbus-daemon did not start");
+    QVERIFY(service_.Own());
+  }
   void init() {
     fx_ = std::make_unique<ProgramFixture>();
     up_ = std::make_unique<LoopbackServer>(LoopbackServer::Mode::Accepting);
@@ -45,6 +53,7 @@ class PollTest : public QObject {
     fx_.reset();
     up_.reset();
     silent_.reset();
+    service_.shown.clear();
   }
 
   void showsResults_data() {
@@ -151,6 +160,112 @@ class PollTest : public QObject {
     QVERIFY(fx_->boxes.empty());
   }
 
+  // The notification comes exactly when the sound is due, whether or not the sound is on or
+  // can play, unless Notify=0; it asks the desktop for no sound of its own when the program
+  // plays its chime. Table: (picture before, endpoint 1, first run, Notify, Sound, file, the
+  // device opens) -> shown, and whether it asks for no sound.
+  void notification_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("up1");
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<bool>("notifyOption");
+    QTest::addColumn<bool>("soundOption");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("deviceOpens");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("suppressSound");
+    QTest::newRow("comes online, with the chime")
+        << 0 << true << false << true << true << true << true << true << true;
+    QTest::newRow("first poll: none")
+        << 0 << true << true << true << true << true << true << false << false;
+    QTest::newRow("still online: none")
+        << 1 << true << false << true << true << true << true << false << false;
+    QTest::newRow("goes offline: none")
+        << 1 << false << false << true << true << true << true << false << false;
+    QTest::newRow("Notify=0: none")
+        << 0 << true << false << false << true << true << true << false << false;
+    QTest::newRow("Sound=0: the desktop's sound")
+        << 0 << true << false << true << false << true << true << true << false;
+    QTest::newRow("no sound file: the desktop's sound")
+        << 0 << true << false << true << true << false << true << true << false;
+    QTest::newRow("no sound device: the desktop's sound")
+        << 0 << true << false << true << true << true << false << true << false;
+  }
+  void notification() {
+    QFETCH(int, before);
+    QFETCH(bool, up1);
+    QFETCH(bool, firstRun);
+    QFETCH(bool, notifyOption);
+    QFETCH(bool, soundOption);
+    QFETCH(bool, file);
+    QFETCH(bool, deviceOpens);
+    QFETCH(bool, shown);
+    QFETCH(bool, suppressSound);
+    fx_->WriteServerIni(up1 ? up_->Port() : down_, down_);
+    fx_->Write("options.ini", std::string("[Options]\nTimeout=20\nNotify=") +
+                                  (notifyOption ? "1" : "0") +
+                                  "\nSound=" + (soundOption ? "1" : "0") + "\n");
+    if (file) fx_->Write("online.wav", "RIFF");
+    if (!deviceOpens) fx_->sound->openError = "no sound device";
+    fx_->Start();
+    frmMain->cicon.SetIconIndex(before);
+    FirstRun = firstRun;
+
+    Tick();
+
+    if (!shown) {
+      QTest::qWait(300);  // time for the calls that should not come
+      QCOMPARE(service_.shown.size(), size_t{0});
+      return;
+    }
+    QTRY_COMPARE(service_.shown.size(), size_t{1});
+    QCOMPARE(service_.shown[0].hints.value("suppress-sound").toBool(), suppressSound);
+  }
+
+  // What it says: the server's title and endpoint 1's name, both lines of the tooltip, the
+  // program's picture (the portable layout: no icon theme has it) and the desktop's hints.
+  void notificationNamesServerAndEndpoints() {
+    fx_->WriteServerIni(up_->Port(), down_, "Title=Sky Realm\nName1=Gate\nName2=World\n");
+    fx_->Start();
+    FirstRun = false;
+    Tick();
+    QTRY_COMPARE(service_.shown.size(), size_t{1});
+    const NotificationService::Shown& n = service_.shown[0];
+    QCOMPARE(n.appName, "Ombrivo");
+    QCOMPARE(n.summary, "Sky Realm: Gate is online");
+    QCOMPARE(n.body, "Gate: Online\nWorld: Offline");
+    QCOMPARE(n.appIcon, "");
+    QCOMPARE(testsupport::ImageOfHint(n.hints.value("image-data")).width, 48);
+    QCOMPARE(n.hints.value("desktop-entry").toString(), "ombrivo");
+    QCOMPARE(n.hints.value("category").toString(), "network.connected");
+    QCOMPARE(n.actions, QStringList({"default", "Show"}));
+
+    // The default action shows the hidden window, as "Show" does.
+    frmMain->Hide1Click(nullptr);
+    QVERIFY(!frmMain->isVisible());
+    QTest::qWait(50);  // the notification's id, answered
+    service_.SendActionInvoked(n.id, "default");
+    QTRY_VERIFY(frmMain->isVisible());
+  }
+
+  void onlineNotificationOfEachLayout() {
+    TServerInfo server;
+    server.Title = "";
+    server.Name1 = "Login";
+    server.Name2 = "Game";
+    const platform::Notification installed =
+        OnlineNotification(server, true, false, Layout::Installed);
+    QCOMPARE(installed.appIcon, "ombrivo");
+    QVERIFY(installed.image.isNull());
+    QCOMPARE(installed.summary, "Login is online");  // no title, no ": " before the name
+    QCOMPARE(installed.body, "Login: Online\nGame: Online");
+    const platform::Notification portable =
+        OnlineNotification(server, false, true, Layout::Portable);
+    QCOMPARE(portable.appIcon, "");
+    QCOMPARE(portable.image.size(), QSize(48, 48));
+    QVERIFY(portable.suppressSound);
+  }
+
   // The sound file appeared after start-up: the device was never opened.
   void playFailureShowsErrorBoxAndClearsBusy() {
     fx_->WriteServerIni(up_->Port(), down_);
@@ -254,6 +369,9 @@ class PollTest : public QObject {
   std::unique_ptr<LoopbackServer> up_;
   std::unique_ptr<LoopbackServer> silent_;
   std::uint16_t down_ = 0;
+  testsupport::PrivateSessionBus bus_;
+  NotificationService service_{QStringLiteral("notifications"),
+                               {QStringLiteral("actions"), QStringLiteral("body")}};
 };
 
 QTEST_MAIN(PollTest)

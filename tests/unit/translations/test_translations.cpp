@@ -27,6 +27,7 @@
 #include "app/frmmain.h"
 #include "app/globals.h"
 #include "config/frmoptions.h"
+#include "monitor/notification.h"
 #include "monitor/pollstatus.h"
 #include "platform/translation/translations.h"
 #include "support/appfixture.h"
@@ -263,8 +264,8 @@ class TranslationsTest : public QObject {
     fx_->Start();
     TfrmOptions* f = frmOptions;
     QVERIFY(f->windowTitle() != "Options");
-    const std::vector<QWidget*> controls = {f->cb,    f->pscb,  f->Label1,  f->Label2,
-                                            f->tedit, f->redit, f->Button1, f->Button2};
+    const std::vector<QWidget*> controls = {f->cb,     f->pscb,  f->nscb,  f->ascb,    f->Label1,
+                                            f->Label2, f->tedit, f->redit, f->Button1, f->Button2};
     QStringList problems;
     for (QWidget* c : controls) {
       const QString caption = c->property("text").toString();
@@ -285,6 +286,28 @@ class TranslationsTest : public QObject {
       }
     }
     QVERIFY2(problems.isEmpty(), qPrintable("ombrivo_" + language + ".ts: " + problems.join("; ")));
+  }
+
+  // The desktop notification speaks the user's language: its title and button are translated,
+  // the server's and the endpoints' names from server.ini kept as they are.
+  void notificationTranslated_data() { everyEntryTranslated_data(); }
+  void notificationTranslated() {
+    QFETCH(QString, language);
+    platform::Translations::Load(":/i18n", "ombrivo", AskFor(language));
+    TServerInfo server;
+    server.Title = "Sky Realm";
+    server.Name1 = "Gate";
+    server.Name2 = "World";
+    const platform::Notification n = OnlineNotification(server, false, true, Layout::Portable);
+    const QString shown = language + ": " + n.summary + " / " + n.body + " / " + n.actionLabel;
+    QVERIFY2(n.summary.startsWith("Sky Realm") && n.summary.contains("Gate") &&
+                 !n.summary.contains("is online"),
+             qPrintable(shown));
+    QCOMPARE(n.body.split('\n'),
+             QStringList({platform::Translate("Status", "%1: Online").arg("Gate"),
+                          platform::Translate("Status", "%1: Offline").arg("World")}));
+    QVERIFY2(n.actionLabel != "Show" && !n.actionLabel.isEmpty(), qPrintable(shown));
+    QCOMPARE(n.appName, "Ombrivo");
   }
 
   // With no sound system, the start-up box's line that says how to stop it names the check box

@@ -624,7 +624,7 @@ class TrayTest : public QObject {
     QCOMPARE(Application::Run(), 0);
     QCOMPARE(queries, 1);
     QCOMPARE(fx_->Read("options.ini"),
-             "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\n");
+             "[Options]\nRefresh=0\nTimeout=3000\nTransparent=1\nSound=1\nNotify=1\n");
     QVERIFY(Boxes().isEmpty());
   }
 
