@@ -271,8 +271,10 @@ class DBusMenuTest : public QObject {
                                        QStringLiteral("com.canonical.dbusmenu"), "GetLayout");
     layout << 0 << -1 << QStringList();
     // Calls that have come in (13 MB of answers), while this thread is busy and the bus stops.
+    // They wait longer than the whole test takes: a sanitizer build needs more than 15 s to
+    // fill the backlog, and an answer must not be lost to the caller's own time-out.
     QList<QDBusPendingCall> calls;
-    for (int i = 0; i < 10000; ++i) calls << client_.asyncCall(layout, 6000);
+    for (int i = 0; i < 10000; ++i) calls << client_.asyncCall(layout, 300000);
     QThread::sleep(1);
     QCOMPARE(::kill(static_cast<pid_t>(bus_.Pid()), SIGSTOP), 0);
     const auto waiting = [&] { return outgoing(server_.internalPointer()); };
@@ -283,13 +285,22 @@ class DBusMenuTest : public QObject {
     QCOMPARE(::kill(static_cast<pid_t>(bus_.Pid()), SIGCONT), 0);
     QVERIFY(backlog);
     QVERIFY2(held < DBusReading::SendBacklog + 256 * 1024, qPrintable(QString::number(held)));
-    // What was answered arrives; the rest of the calls hear nothing until their time-out.
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(calls.begin(), calls.end(),
-                                         [](const QDBusPendingCall& c) { return c.isFinished(); }),
-                             30000);
-    const auto answered = std::count_if(calls.begin(), calls.end(), [](const QDBusPendingCall& c) {
-      return c.reply().type() == QDBusMessage::ReplyMessage;
-    });
+    // What was answered arrives, until a second passes without an answer; the rest of the
+    // calls hear nothing.
+    const auto answeredSoFar = [&] {
+      return std::count_if(calls.begin(), calls.end(), [](const QDBusPendingCall& c) {
+        return c.isFinished() && c.reply().type() == QDBusMessage::ReplyMessage;
+      });
+    };
+    long answered = -1;
+    for (long now = 0; now != answered;) {
+      answered = now;
+      QTest::qWait(1000);
+      now = answeredSoFar();
+    }
+    QVERIFY(std::none_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) {
+      return c.isFinished() && c.reply().type() != QDBusMessage::ReplyMessage;
+    }));
     QVERIFY2(answered > 1000 && answered < 9000, qPrintable(QString::number(answered)));
     QCOMPARE(Call("GetLayout", {0, -1, QStringList()}).type(), QDBusMessage::ReplyMessage);
   }
