@@ -9,20 +9,6 @@ const QString kName = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus() {
-  daemon_.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                 QStringLiteral("--print-address=1")});
-  if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
-  address_ = daemon_.readLine().trimmed();
-  if (!address_.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
-}
-
-PrivateSessionBus::~PrivateSessionBus() {
-  daemon_.terminate();
-  if (!daemon_.waitForFinished(5000)) daemon_.kill();
-}
-
 NotificationService::NotificationService(const QString& name, QStringList capabilities)
     : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)),
       capabilities_(std::move(capabilities)) {

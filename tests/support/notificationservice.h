@@ -4,29 +4,15 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <vector>
 
+#include "support/privatebus.h"
+
 namespace testsupport {
-
-// A session bus of the test's own (dbus-daemon), made the session bus of this process
-// (DBUS_SESSION_BUS_ADDRESS): start it before anything of Qt's has looked for one.
-class PrivateSessionBus {
- public:
-  PrivateSessionBus();
-  ~PrivateSessionBus();
-  PrivateSessionBus(const PrivateSessionBus&) = delete;
-  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-  bool Started() const { return !address_.isEmpty(); }
-
- private:
-  QProcess daemon_;
-  QByteArray address_;
-};
 
 // A notification service (org.freedesktop.Notifications) on that bus, in this process but on a
 // bus connection of its own, so that the program's calls go through the bus as to any other

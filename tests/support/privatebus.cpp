@@ -15,4 +15,8 @@ PrivateBus::~PrivateBus() {
   if (!daemon_.waitForFinished(5000)) daemon_.kill();
 }
 
+PrivateSessionBus::PrivateSessionBus() {
+  if (!Address().isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", Address());
+}
+
 }  // namespace testsupport

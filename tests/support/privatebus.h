@@ -23,4 +23,12 @@ class PrivateBus {
   QByteArray address_;
 };
 
+// A bus of the test's own made the session bus of this process (DBUS_SESSION_BUS_ADDRESS): start
+// it before anything of Qt's has looked for one.
+class PrivateSessionBus : public PrivateBus {
+ public:
+  PrivateSessionBus();
+  bool Started() const { return !Address().isEmpty(); }
+};
+
 }  // namespace testsupport
