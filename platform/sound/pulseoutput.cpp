@@ -119,7 +119,7 @@ struct PulseOutput::State {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;  // the sound playing, if any
-  pa_sample_spec spec{};
+  pa_sample_spec sampleFormat{};
   pa_channel_map map{};
   pa_buffer_attr attr{};
   std::string name;
@@ -149,12 +149,13 @@ struct PulseOutput::State {
     if (format.channels < 1 || format.channels > kMaxChannels || format.rate < 1 ||
         format.rate > kMaxRate)
       return false;
-    spec.format = SampleFormat(format.sample);
-    spec.channels = static_cast<std::uint8_t>(format.channels);
-    spec.rate = static_cast<std::uint32_t>(format.rate);
-    if (Pa().ChannelMap(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr) return false;
+    sampleFormat.format = SampleFormat(format.sample);
+    sampleFormat.channels = static_cast<std::uint8_t>(format.channels);
+    sampleFormat.rate = static_cast<std::uint32_t>(format.rate);
+    if (Pa().ChannelMap(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX) == nullptr)
+      return false;
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(Pa().UsecToBytes(kBufferUsec, &spec));
+    attr.tlength = static_cast<std::uint32_t>(Pa().UsecToBytes(kBufferUsec, &sampleFormat));
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -164,7 +165,7 @@ struct PulseOutput::State {
   pa_stream* NewStream() {
     pa_proplist* properties = Pa().ProplistNew();
     Pa().ProplistSets(properties, PA_PROP_MEDIA_ROLE, "event");
-    pa_stream* s = Pa().StreamNew(context, name.c_str(), &spec, &map, properties);
+    pa_stream* s = Pa().StreamNew(context, name.c_str(), &sampleFormat, &map, properties);
     Pa().ProplistFree(properties);
     if (s != nullptr) Pa().StreamStateCallback(s, StreamChanged, this);
     return s;

@@ -95,8 +95,8 @@ Uint16 BufferFrames(int freq, int perSecond) {
 }
 
 // The samples SDL_LoadWAV gives, as PulseAudio names them; false for those it has no name for.
-bool PcmOf(const SDL_AudioSpec& spec, PcmFormat& pcm) {
-  switch (spec.format) {
+bool PcmOf(const SDL_AudioSpec& audio, PcmFormat& pcm) {
+  switch (audio.format) {
     case AUDIO_U8:
       pcm.sample = PcmFormat::Sample::U8;
       break;
@@ -121,8 +121,8 @@ bool PcmOf(const SDL_AudioSpec& spec, PcmFormat& pcm) {
     default:
       return false;
   }
-  pcm.channels = spec.channels;
-  pcm.rate = spec.freq;
+  pcm.channels = audio.channels;
+  pcm.rate = audio.freq;
   return true;
 }
 

@@ -56,10 +56,10 @@ uint NotificationService::Notify(const QString& appName, uint replacesId, const 
 }
 
 QString NotificationService::GetServerInformation(QString& vendor, QString& version,
-                                                  QString& spec) {
+                                                  QString& protocolVersion) {
   vendor = QStringLiteral("ombrivo tests");
   version = QStringLiteral("1");
-  spec = QStringLiteral("1.2");
+  protocolVersion = QStringLiteral("1.2");
   return QStringLiteral("fake");
 }
 

@@ -58,7 +58,8 @@ class NotificationService : public QObject, protected QDBusContext {
   Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                            const QString& summary, const QString& body, const QStringList& actions,
                            const QVariantMap& hints, int timeout);
-  Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version, QString& spec);
+  Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version,
+                                            QString& protocolVersion);
   Q_SCRIPTABLE void CloseNotification(uint id);
 
  private:
