@@ -10,7 +10,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
@@ -93,8 +92,15 @@ class DBusMenuTest : public QObject {
     QVERIFY(server_.isConnected() && client_.isConnected());
   }
   void cleanupTestCase() {
+    // Qt closes a connection on its D-Bus thread once the last handle to it is gone, and one
+    // left with the unanswered calls of congested() takes a while (some 170 ms): a connection
+    // still closing when the application ends crashes in Qt's timers. So the handles go now,
+    // and a new connection, made on that thread after the closing ones, waits for them.
+    server_ = client_ = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    QDBusConnection::connectToBus(QString::fromUtf8(bus_.Address()), QStringLiteral("closed"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("closed"));
   }
 
   // The menu: 1 "&Show", 2 a separator, 3 "Links" with 4 "Forum_1" and 5 "Wiki", 6 "Quit";
