@@ -54,6 +54,7 @@ begin_poll() {
   "$@"
   wait_until 10 test "$(attempts 1)" -ge "$n"
   t1=$(attempt_ms 1 "$n")
+  [ -n "$t1" ] || { check "poll $n tried endpoint 1 within 10 s" false; t1=$(ms); }
   end_t=$((t1 + limit))
 }
 # end_poll: waits until poll n has tried endpoint 2 and given up on it, and a second more for

@@ -64,10 +64,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,9 +164,11 @@ void ServeAccepting(int listener, std::FILE* log, std::int64_t endUs) {
 
 // Logs "syn US PORT CLIENT_PORT" for each connection attempt to one of the ports, read from a
 // raw socket, which gets a copy of every TCP segment that arrives on this host in the order the
-// system took them. Retransmitted SYNs are left out.
+// system took them. Retransmitted SYNs are left out: one has the port and the initial sequence
+// number of the SYN before it. (The port alone is not enough: the system may give the next
+// connection the port of one that it ended a moment ago.)
 void LogSyns(int raw, const std::vector<int>& ports, std::FILE* log, std::int64_t endUs) {
-  std::map<unsigned, std::int64_t> last;  // client port -> its last SYN
+  std::set<std::pair<unsigned, std::uint32_t>> seen;  // client port, initial sequence number
   while (g_stop == 0 && NowUs() < endUs) {
     pollfd p{raw, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
@@ -189,18 +192,18 @@ void LogSyns(int raw, const std::vector<int>& ports, std::FILE* log, std::int64_
     if (n < 20) continue;
     const std::size_t ip = (packet[0] & 0x0F) * 4u;
     if (static_cast<std::size_t>(n) < ip + 14) continue;
+    const std::uint32_t sequence = static_cast<std::uint32_t>(packet[ip + 4]) << 24 |
+                                   packet[ip + 5] << 16 | packet[ip + 6] << 8 | packet[ip + 7];
     const unsigned from = packet[ip] << 8 | packet[ip + 1],
                    to = packet[ip + 2] << 8 | packet[ip + 3];
     const unsigned flags = packet[ip + 13];
     const bool syn = (flags & 0x02) != 0 && (flags & 0x10) == 0;
     if (!syn || std::find(ports.begin(), ports.end(), static_cast<int>(to)) == ports.end())
       continue;
-    auto it = last.find(from);
-    if (it == last.end() || now - it->second > 10000000) {
+    if (seen.emplace(from, sequence).second) {
       std::fprintf(log, "syn %lld %u %u\n", static_cast<long long>(now), to, from);
       std::fflush(log);
     }
-    last[from] = now;
   }
 }
 
