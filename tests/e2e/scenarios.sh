@@ -255,14 +255,19 @@ scenario_silent() {
     return
   fi
   run_app || { check "status window shown" false; return; }
-  "$tool" ping "$win" 4000 >"$dir/pings"
+  "$tool" ping "$win" 5000 >"$dir/pings"
+  local term
+  term=$(ms)
   stop_app TERM
   check "SIGTERM ends the program (exit $rc)" test "$rc" -eq 0
 
   # Each attempt: the SYN to the silent server and the SYN to the game server that follows once
-  # the probe has given up, both as the system took them.
+  # the probe has given up, both as the system took them. A SIGTERM that comes while the probe
+  # waits is handled (the settings saved) before the game server's probe: that poll's attempt
+  # is left out.
   awk -v p1="$p1" '$1 == "syn" && $3 == p1 {print $2}' "$dir/syns.log" >"$dir/syns"
-  awk -v p1="$p1" '$1 == "syn" {if ($3 == p1) t = $2; else if (t) {print t, $2; t = 0}}' \
+  awk -v p1="$p1" -v term="$term" '$1 == "syn" {
+      if ($3 == p1) t = $2; else if (t) {if (t / 1000 + 250 < term) print t, $2; t = 0}}' \
     "$dir/syns.log" >"$dir/attempts"
   local waited
   waited=$(awk '{printf "%d ", ($2 - $1) / 1000}' "$dir/attempts")
